@@ -1,0 +1,80 @@
+#pragma once
+// Byte streams in the class library's shape: a position, a size, reads that may come up
+// short and the *Buffer calls that raise when they do.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/exceptions.h"
+
+enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+
+    // Reads or writes up to count bytes; returns how many were moved.
+    virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;
+    virtual std::int64_t Write(const void* buffer, std::int64_t count) = 0;
+    virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
+
+    std::int64_t Position() { return Seek(0, soCurrent); }
+    void SetPosition(std::int64_t pos) { Seek(pos, soBeginning); }
+    virtual std::int64_t Size();
+    virtual void SetSize(std::int64_t newSize);
+
+    // Raise EReadError "Stream read error" / EWriteError "Stream write error" when short.
+    void ReadBuffer(void* buffer, std::int64_t count);
+    void WriteBuffer(const void* buffer, std::int64_t count);
+    // Copies count bytes from source (its whole content from the start when count is 0).
+    std::int64_t CopyFrom(TStream& source, std::int64_t count);
+};
+
+class TMemoryStream : public TStream {
+public:
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Size() override { return std::int64_t(data_.size()); }
+    void SetSize(std::int64_t newSize) override;
+
+    void Clear();
+    std::uint8_t* Memory() { return data_.data(); }
+    const std::uint8_t* Memory() const { return data_.data(); }
+    const std::vector<std::uint8_t>& Bytes() const { return data_; }
+    void LoadFromStream(TStream& stream);
+    void SaveToStream(TStream& stream);
+    void LoadFromFile(const std::string& fileName);
+    void SaveToFile(const std::string& fileName);
+
+private:
+    std::vector<std::uint8_t> data_;
+    std::int64_t position_ = 0;
+};
+
+enum : unsigned {
+    fmOpenRead = 0x0000,
+    fmOpenWrite = 0x0001,
+    fmOpenReadWrite = 0x0002,
+    fmCreate = 0xFFFF,
+};
+
+class TFileStream : public TStream {
+public:
+    // Raises EFOpenError or EFCreateError with a message naming the file.
+    TFileStream(const std::string& fileName, unsigned mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    void SetSize(std::int64_t newSize) override;
+    const std::string& FileName() const { return fileName_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string fileName_;
+};
