@@ -68,9 +68,6 @@ public:
     void Draw(TCanvas& canvas, const TRect& rect) const override;
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) const override;
-    // Writes a temporary file next to the target and renames it over the target only when
-    // the whole image was written.
-    void SaveToFile(const std::string& fileName) const override;
     void LoadFromClipboardFormat(UINT format, const std::vector<uint8_t>& data) override;
     void SaveToClipboardFormat(UINT& format, std::vector<uint8_t>& data) const override;
     // From an image a copy of header and frames; from another graphic one frame made of it.

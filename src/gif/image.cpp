@@ -1,14 +1,11 @@
 // The GIF picture: frames, settings, reading and writing as a whole.
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <limits>
 #include <new>
 #include <thread>
-#include <unistd.h>
 
 #include "gif/gif_image.h"
 #include "gif/gif_stream_util.h"
@@ -385,31 +382,4 @@ void TGIFImage::SaveToStream(TStream& stream) const
         throw;
     }
     self->Progress(psEnding, 100, false, TRect{}, text);
-}
-
-void TGIFImage::SaveToFile(const std::string& fileName) const
-{
-    static std::atomic<unsigned> counter{0};
-    namespace fs = std::filesystem;
-    const fs::path target(fileName);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string tempName = ".";
-    tempName.append(target.filename().string());
-    tempName.append(".").append(std::to_string(::getpid()));
-    tempName.append(".").append(std::to_string(counter++)).append(".tmp");
-    const fs::path temp = folder / tempName;
-    try {
-        {
-            TFileStream stream(temp.string(), fmCreate);
-            SaveToStream(stream);
-        }
-        std::error_code ec;
-        fs::rename(temp, target, ec);
-        if (ec)
-            throw EFCreateError("Cannot create file \"" + fileName + "\". " + ec.message());
-    } catch (...) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        throw;
-    }
 }

@@ -9,6 +9,7 @@
 #include "gif/gif_image.h"
 #include "gif/gif_items.h"
 #include "gif/gif_stream_util.h"
+#include "platform/file_replace.h"
 #include "platform/dib.h"
 
 using namespace gif_io;
@@ -133,8 +134,7 @@ void TGIFItem::Warning(TGIFSeverity severity, const std::string& message)
 
 void TGIFItem::SaveToFile(const std::string& fileName)
 {
-    TFileStream stream(fileName, fmCreate);
-    SaveToStream(stream);
+    ReplaceFile(fileName, [this](TStream& stream) { SaveToStream(stream); });
 }
 
 void TGIFItem::LoadFromFile(const std::string& fileName)

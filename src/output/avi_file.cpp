@@ -249,7 +249,9 @@ HRESULT AVIFileOpenA(PAVIFILE* file, const char* fileName, UINT mode, const void
         return AVIERR_FILEOPEN;
     static const std::vector<BYTE> room(FirstChunkAt, 0);
     if (!WriteAt(object->Handle, 0, room.data(), room.size())) {
+        // Nothing of the movie was written: no file is left of it.
         ::close(object->Handle);
+        ::unlink(fileName);
         return AVIERR_FILEWRITE;
     }
     *file = object.release();

@@ -93,10 +93,13 @@ void TAVIForm::CreateOutputFile()
             if (!OutputGif)
                 WriteGifAnimation(GifOptimize, GifCrop, GifMerge, GifInterlaced);
             repaint();
+            // Nothing reads the image once it was saved or failed to be, and it holds every
+            // frame's pixels: the room goes back to the commands that follow.
+            struct TRelease {
+                TAVIForm& Form;
+                ~TRelease() { Form.ReleaseOutputGif(); }
+            } release{*this};
             OutputGif->SaveToFile(path);
-            // Nothing reads the image once it is written, and it holds every frame's pixels:
-            // the room goes back to the commands that follow.
-            ReleaseOutputGif();
         }
     } catch (...) {
         finish();

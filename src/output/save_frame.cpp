@@ -15,20 +15,9 @@
 #include "platform/jpeg_image.h"
 #include "platform/qt/cursors.h"
 #include "platform/qt/modal.h"
-#include "platform/streams.h"
 #include "png/pngimage.h"
 
 namespace {
-
-// The picture is encoded completely before the file is opened: an encoder that gives up half
-// way must not leave the user's earlier file cut short.
-template <class TPicture>
-void WritePicture(const TPicture& picture, const std::string& fileName)
-{
-    TMemoryStream stream;
-    picture.SaveToStream(stream);
-    stream.SaveToFile(fileName);
-}
 
 // A format's options dialog, made for this one save and owned by the window, so that it
 // opens over it; true when it ends with OK, which has stored its values in the window.
@@ -88,7 +77,7 @@ void TAVIForm::SaveFrameBmp(const std::string& fileName)
 {
     TBitmap bitmap(*PreviewBitmap);
     bitmap.SetPixelFormat(BmpPixelFormat);
-    WritePicture(bitmap, fileName);
+    bitmap.SaveToFile(fileName);
 }
 
 void TAVIForm::SaveFrameJpeg(const std::string& fileName)
@@ -98,7 +87,7 @@ void TAVIForm::SaveFrameJpeg(const std::string& fileName)
     jpeg.Assign(*PreviewBitmap);
     jpeg.SetCompressionQuality(BYTE(JpegQuality));
     jpeg.Compress();
-    WritePicture(jpeg, fileName);
+    jpeg.SaveToFile(fileName);
 }
 
 void TAVIForm::SaveFramePng(const std::string& fileName)
@@ -110,7 +99,7 @@ void TAVIForm::SaveFramePng(const std::string& fileName)
     png.SetTransparentColor(PngTransparentColor);
     png.InterlaceMethod = PngInterlaced ? imAdam7 : imNone;
     png.SetCompressionLevel(BYTE(PngCompressionLevel));
-    WritePicture(png, fileName);
+    png.SaveToFile(fileName);
 }
 
 void TAVIForm::SaveFrameGif(const std::string& fileName)

@@ -2,49 +2,101 @@
 
 #include <atomic>
 #include <cerrno>
-#include <string>
+#include <filesystem>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/exceptions.h"
+#include "platform/streams.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 std::atomic<unsigned> tempCounter{0};
 
-bool WriteAll(int fd, std::string_view data)
+[[noreturn]] void RaiseCreateError(const std::string& target, int error)
 {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(std::size_t(n));
+    throw EFCreateError("Cannot create file \"" + target + "\". " + std::system_category().message(error));
+}
+
+// A name of its own, short whatever the target's: a name near the file system's limit must
+// still leave room for it.
+fs::path TempPathBeside(const fs::path& target)
+{
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string name = ".kelvo-";
+    name.append(std::to_string(::getpid())).append("-").append(std::to_string(tempCounter++)).append(".tmp");
+    return folder / name;
+}
+
+void SyncFolder(const fs::path& file)
+{
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
     }
-    return true;
+}
+
+void WriteInPlace(const std::string& target, const std::function<void(TStream&)>& write)
+{
+    TFileStream stream(target, fmCreate);
+    write(stream);
+    stream.Close();
 }
 
 } // namespace
 
-bool ReplaceFileContents(const std::filesystem::path& target, std::string_view data)
+void ReplaceFile(const std::string& target, const std::function<void(TStream&)>& write)
 {
+    // A link is followed, so that the file it names gets the new content and the link stays.
+    fs::path destination(target);
+    std::error_code ec;
+    if (fs::is_symlink(destination, ec)) {
+        const fs::path resolved = fs::weakly_canonical(destination, ec);
+        if (!ec)
+            destination = resolved;
+    }
+    struct stat old {};
+    const bool exists = ::stat(destination.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        WriteInPlace(target, write);
+        return;
+    }
+
     // The temporary file sits in the target's folder: a rename only replaces atomically
     // within one file system.
-    std::filesystem::path temp = target;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const fs::path temp = TempPathBeside(destination);
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(temp, target, ec);
-        ok = !ec;
+        RaiseCreateError(target, errno);
+    // The file the user had keeps its permissions.
+    if (exists)
+        ::fchmod(fd, old.st_mode & 07777);
+    try {
+        TFileStream stream(fd, target);
+        write(stream);
+        stream.Close(true);
+        if (::rename(temp.c_str(), destination.c_str()) != 0)
+            RaiseCreateError(target, errno);
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
     }
-    if (!ok)
-        std::filesystem::remove(temp, ec);
-    return ok;
+    SyncFolder(destination);
+}
+
+bool ReplaceFileContents(const std::string& target, std::string_view data)
+{
+    try {
+        ReplaceFile(target, [data](TStream& stream) { stream.WriteBuffer(data.data(), std::int64_t(data.size())); });
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }

@@ -10,6 +10,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/file_replace.h"
 #include "platform/icon_image.h"
 #include "platform/jpeg_image.h"
 
@@ -50,8 +51,7 @@ void TGraphic::LoadFromFile(const std::string& fileName)
 
 void TGraphic::SaveToFile(const std::string& fileName) const
 {
-    TFileStream stream(fileName, fmCreate);
-    SaveToStream(stream);
+    ReplaceFile(fileName, [this](TStream& stream) { SaveToStream(stream); });
 }
 
 void TGraphic::LoadFromClipboardFormat(UINT, const std::vector<uint8_t>&)

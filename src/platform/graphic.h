@@ -60,6 +60,7 @@ public:
     virtual void LoadFromStream(TStream& stream) = 0;
     virtual void SaveToStream(TStream& stream) const = 0;
     virtual void LoadFromFile(const std::string& fileName);
+    // Written whole in place of the file, or not at all (ReplaceFile).
     virtual void SaveToFile(const std::string& fileName) const;
     // The defaults raise EInvalidGraphic "Unsupported clipboard format".
     virtual void LoadFromClipboardFormat(UINT format, const std::vector<uint8_t>& data);

@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <utility>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include "platform/file_replace.h"
 
 std::int64_t TStream::Size()
 {
@@ -31,8 +34,10 @@ void TStream::ReadBuffer(void* buffer, std::int64_t count)
 void TStream::WriteBuffer(const void* buffer, std::int64_t count)
 {
     if (count != 0 && Write(buffer, count) != count)
-        throw EWriteError("Stream write error");
+        RaiseWriteError();
 }
+
+void TStream::RaiseWriteError() { throw EWriteError("Stream write error"); }
 
 std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count)
 {
@@ -225,9 +230,14 @@ void TMemoryStream::LoadFromFile(const std::string& fileName)
 
 void TMemoryStream::SaveToFile(const std::string& fileName)
 {
-    TFileStream file(fileName, fmCreate);
-    SaveToStream(file);
+    ReplaceFile(fileName, [this](TStream& file) { SaveToStream(file); });
 }
+
+namespace {
+
+std::string Reason(int error) { return std::system_category().message(error); }
+
+} // namespace
 
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_(fileName)
 {
@@ -238,10 +248,20 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_
         how = "r+b";
     file_ = std::fopen(fileName.c_str(), how);
     if (!file_) {
-        const std::string reason = std::strerror(errno);
+        const std::string reason = Reason(errno);
         if (mode == fmCreate)
             throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
         throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
+    }
+}
+
+TFileStream::TFileStream(int handle, const std::string& shownName) : fileName_(shownName)
+{
+    file_ = ::fdopen(handle, "w+b");
+    if (!file_) {
+        const int error = errno;
+        ::close(handle);
+        throw EFCreateError("Cannot create file \"" + shownName + "\". " + Reason(error));
     }
 }
 
@@ -251,33 +271,76 @@ TFileStream::~TFileStream()
         std::fclose(file_);
 }
 
+void TFileStream::NoteError()
+{
+    if (!error_)
+        error_ = errno ? errno : EIO;
+}
+
+void TFileStream::RaiseWriteError()
+{
+    throw EWriteError("Stream write error in file \"" + fileName_ + "\". " + Reason(error_ ? error_ : EIO));
+}
+
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count)
 {
-    if (count <= 0)
+    if (count <= 0 || !file_)
         return 0;
     return std::int64_t(std::fread(buffer, 1, std::size_t(count), file_));
 }
 
 std::int64_t TFileStream::Write(const void* buffer, std::int64_t count)
 {
-    if (count <= 0)
+    if (count <= 0 || !file_)
         return 0;
-    return std::int64_t(std::fwrite(buffer, 1, std::size_t(count), file_));
+    written_ = true;
+    errno = 0;
+    const std::size_t n = std::fwrite(buffer, 1, std::size_t(count), file_);
+    if (n < std::size_t(count))
+        NoteError();
+    return std::int64_t(n);
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
 {
-    const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
-    if (std::fseek(file_, long(offset), whence) != 0)
+    if (!file_)
         return -1;
-    return std::int64_t(std::ftell(file_));
+    const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+    errno = 0;
+    if (::fseeko(file_, off_t(offset), whence) != 0) {
+        // Moving writes out what is buffered: a full disk may show here.
+        if (written_ && std::ferror(file_))
+            NoteError();
+        return -1;
+    }
+    return std::int64_t(::ftello(file_));
 }
 
 void TFileStream::SetSize(std::int64_t newSize)
 {
-    std::fflush(file_);
-    if (::ftruncate(::fileno(file_), off_t(newSize)) != 0)
-        throw EWriteError("Stream write error");
+    if (!file_)
+        RaiseWriteError();
+    errno = 0;
+    if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), off_t(newSize)) != 0) {
+        NoteError();
+        RaiseWriteError();
+    }
     if (Position() > newSize)
         Seek(newSize, soBeginning);
+}
+
+void TFileStream::Close(bool sync)
+{
+    if (!file_)
+        return;
+    std::FILE* file = std::exchange(file_, nullptr);
+    errno = 0;
+    if (std::fflush(file) != 0)
+        NoteError();
+    if (sync && !error_ && ::fsync(::fileno(file)) != 0)
+        NoteError();
+    if (std::fclose(file) != 0)
+        NoteError();
+    if (error_)
+        RaiseWriteError();
 }

@@ -29,6 +29,10 @@ public:
     void WriteBuffer(const void* buffer, std::int64_t count);
     // Copies count bytes from source (its whole content from the start when count is 0).
     std::int64_t CopyFrom(TStream& source, std::int64_t count);
+
+protected:
+    // What a short write raises; a stream that knows why it failed says so.
+    [[noreturn]] virtual void RaiseWriteError();
 };
 
 // The bytes a memory stream holds, valid while the stream is neither written nor resized;
@@ -93,10 +97,16 @@ enum : unsigned {
     fmCreate = 0xFFFF,
 };
 
+// Writes go through the C library's buffer, so a full disk may show only when the buffer is
+// written out: every failure is kept, and Close raises it. A stream that was written must be
+// closed through Close; the destructor closes without a word, as it cannot raise.
 class TFileStream : public TStream {
 public:
     // Raises EFOpenError or EFCreateError with a message naming the file.
     TFileStream(const std::string& fileName, unsigned mode);
+    // Writes to a file opened for reading and writing, whose handle it takes over; its errors
+    // name shownName, the file the user knows, rather than the one written.
+    TFileStream(int handle, const std::string& shownName);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -107,7 +117,19 @@ public:
     void SetSize(std::int64_t newSize) override;
     const std::string& FileName() const { return fileName_; }
 
+    // Writes out what is buffered, with sync down to the disk, and closes the file. Raises
+    // EWriteError naming the file and the system's reason when a write, the flush, the sync
+    // or the close failed, now or before. Nothing can be read or written afterwards.
+    void Close(bool sync = false);
+
+protected:
+    [[noreturn]] void RaiseWriteError() override;
+
 private:
+    void NoteError();
+
     std::FILE* file_ = nullptr;
     std::string fileName_;
+    int error_ = 0;       // the first write failure's errno
+    bool written_ = false;
 };

@@ -2,6 +2,8 @@
 // log of what could not be, and the window left in step with the project.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QAction>
 #include <QApplication>
 #include <QImage>
@@ -13,6 +15,7 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/window_update.h"
 #include "project_fixture.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -272,16 +275,26 @@ TEST_F(ProjectFile, AFailedWriteKeepsTheProjectModifiedAndTheFileAsItWas)
 {
     TAVIForm& f = Form();
     NewProject(10, 10);
-    // A project under a name of 254 bytes: the file system takes it, but not the longer name
-    // of the file that a write is made in before it replaces the project, so every write to it
-    // fails, whoever runs the test.
+    // A name of 254 bytes, near the file system's limit: the file the project is written in
+    // first must not make it fail.
     const std::string name = std::string(250, 'p') + ".mcp";
     const std::string before = "[Parameters]\nWidth=7\nHeight=5\nType=1\n[Files]\nFile_1=/pictures/a.bmp\n";
     WriteText(name, before);
-    EXPECT_ANY_THROW(f.WriteProjectFile(PathOf(name)));
+    const std::filesystem::path folder = std::filesystem::path(PathOf(name)).parent_path();
+    auto files = [&] { return std::distance(std::filesystem::directory_iterator(folder), {}); };
+    const auto filesBefore = files();
+    {
+        const kelvo::test::TFileSizeLimit fullDisk(16);
+        EXPECT_ANY_THROW(f.WriteProjectFile(PathOf(name)));
+    }
     EXPECT_EQ(ReadText(name), before);
     EXPECT_TRUE(f.ActionSaveProject->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(files(), filesBefore) << "no file is left of the failed write";
+
+    f.WriteProjectFile(PathOf(name));
+    EXPECT_NE(ReadText(name), before);
+    EXPECT_FALSE(f.ActionSaveProject->isEnabled());
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "avi_test_util.h"
 #include "output/avi_movie.h"
 #include "output/avifunction.h"
 #include "platform/qt/services.h"
+#include "support/file_size_limit.h"
 #include "support/paths.h"
 #include "support/qt/fake_dialogs.h"
 
@@ -35,11 +38,12 @@ TEST(WriteAviMovie, EveryWayItEndsAndWhatItLeaves)
 {
     const TBitmap frame = PatternFrame(4, 3, 0);
     TCancelChoice cancel;
+    std::unique_ptr<TFileSizeLimit> fullDisk;
     struct TCase {
         const char* Name;
         std::function<void(TAviMovie&, const std::string&)> Setup;
         std::string Text, Caption; // no message when empty
-        int Frames;
+        int Frames; // -1 no movie in the file, -2 the old file, -3 no file at all
     };
     const std::string title = ApplicationTitle();
     const std::vector<TCase> cases = {
@@ -53,6 +57,9 @@ TEST(WriteAviMovie, EveryWayItEndsAndWhatItLeaves)
          "Выберите другое имя для сохраняемого файла.", "Ошибка", -2},
         {"no frame rate", [](TAviMovie& m, const std::string&) { m.AviFrameTime = 0; },
          "Невозможно создать файл: ", "Ошибка", -1},
+        {"disk full before the first byte",
+         [&](TAviMovie&, const std::string&) { fullDisk = std::make_unique<TFileSizeLimit>(16); },
+         "Невозможно создать файл: ", "Ошибка", -3},
         {"empty project frame", [](TAviMovie& m, const std::string&) { m.FrameWidth = 0; },
          "Проблема с Bitmap.", "Ошибка", 0},
         {"cancelled compressor choice",
@@ -89,6 +96,7 @@ TEST(WriteAviMovie, EveryWayItEndsAndWhatItLeaves)
         TFakeMessageBoxes boxes;
         SetMessageBoxes(&boxes);
         WriteAviMovie(movie, file);
+        fullDisk.reset();
         SetMessageBoxes(nullptr);
         SetAviSaveOptionsChooser(nullptr);
         if (c.Text.empty()) {
@@ -100,6 +108,8 @@ TEST(WriteAviMovie, EveryWayItEndsAndWhatItLeaves)
         }
         if (c.Frames == -2)
             EXPECT_EQ(ReadBytes(file), (std::vector<std::uint8_t>{'o', 'l', 'd'})) << "left as it was";
+        else if (c.Frames == -3)
+            EXPECT_FALSE(std::filesystem::exists(file));
         else
             EXPECT_EQ(FramesIn(file), c.Frames);
     }

@@ -18,6 +18,8 @@
 #include "output/codec_dialog.h"
 #include "platform/qt/controls.h"
 #include "output_fixture.h"
+#include "support/error_of.h"
+#include "support/file_size_limit.h"
 
 using namespace kelvo::test;
 
@@ -219,6 +221,35 @@ TEST_F(CreateOutput, TheGifSavedIsTheOneTheDialogBuilt)
     EXPECT_TRUE(images[0].Interlaced);
     EXPECT_EQ(images[1].Left, 2);
     EXPECT_EQ(images[1].Top, 1);
+}
+
+// A disk that fills while the animated GIF is written: an earlier GIF is left byte for byte and
+// a new one is not left at all, the message names the chosen file and the system's reason, and
+// the image built for it goes all the same; with room again the GIF is written whole.
+TEST_F(CreateOutput, AFullDiskKeepsTheEarlierGifAndSaysWhy)
+{
+    Form().ShowAniGifOptions = false;
+    const auto older = temp_ / "анимация.gif";
+    const std::vector<std::uint8_t> old(100, 'o');
+    WriteBytes(older, old);
+    const auto fresh = temp_ / "new.gif";
+    for (const auto& target : {older, fresh}) {
+        dialogs_.Choose({target.string()});
+        std::string error;
+        {
+            const TFileSizeLimit fullDisk(16);
+            error = ErrorOf([&] { Form().CreateOutputFile(); });
+        }
+        EXPECT_EQ(error, "Stream write error in file \"" + target.string() + "\". File too large");
+        EXPECT_EQ(Form().OutputGif, nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(ReadBytes(older), old);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp_.Path()), {}), 1);
+
+    Create(older.string());
+    EXPECT_EQ(WalkGif(ReadBytes(older)).size(), 2u);
 }
 
 TEST_F(CreateOutput, CompressorChoiceCancelledOrPicked)

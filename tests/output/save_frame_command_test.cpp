@@ -17,6 +17,7 @@
 #include "platform/clipboard.h"
 #include "png/pngimage.h"
 #include "support/error_of.h"
+#include "support/file_size_limit.h"
 
 #ifdef KELVO_HAVE_GIFLIB
 #include <gif_lib.h>
@@ -444,6 +445,56 @@ TEST_F(SaveFrame, ErrorsReachTheCallerWithCursorAndPreviewRestored)
     EXPECT_EQ(ErrorOf<GIFException>([&] { Form().SaveFrameGif(file.string()); }), "Invalid Bits Per Pixel value");
     EXPECT_FALSE(Form().PreviewBitmap->Transparent());
     EXPECT_EQ(Head(file, 10), "old");
+}
+
+// A disk that fills while the picture is written: an earlier file is left byte for byte, a new
+// one is not left at all, nor is the file written first, and the message names the file the
+// user chose and the system's reason.
+TEST_F(SaveFrame, AFullDiskKeepsTheEarlierFileAndSaysWhy)
+{
+    Form().GifSaveTransparent = true;
+    using TSaver = void (TAVIForm::*)(const std::string&);
+    const std::pair<const char*, TSaver> savers[] = {{".bmp", &TAVIForm::SaveFrameBmp},
+                                                     {".gif", &TAVIForm::SaveFrameGif},
+                                                     {".jpg", &TAVIForm::SaveFrameJpeg},
+                                                     {".png", &TAVIForm::SaveFramePng}};
+    const std::vector<std::uint8_t> old(100, 'o');
+    for (const auto& [extension, saver] : savers) {
+        SCOPED_TRACE(extension);
+        const auto older = temp_ / (std::string("keep") + extension);
+        WriteBytes(older, old);
+        const auto fresh = temp_ / (std::string("кадр") + extension);
+        for (const auto& target : {older, fresh}) {
+            std::string error;
+            {
+                const TFileSizeLimit fullDisk(16);
+                error = ErrorOf([&] { (Form().*saver)(target.string()); });
+            }
+            EXPECT_EQ(error, "Stream write error in file \"" + target.string() + "\". File too large");
+        }
+        EXPECT_EQ(ReadBytes(older), old);
+        EXPECT_FALSE(std::filesystem::exists(fresh));
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_FALSE(Form().PreviewBitmap->Transparent());
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp_.Path()), {}), 4) << "only the earlier files";
+
+    // With room again each is written whole over the earlier one.
+    Form().GifSaveTransparent = false;
+    for (const auto& [extension, saver] : savers) {
+        const auto older = temp_ / (std::string("keep") + extension);
+        (Form().*saver)(older.string());
+        TPicture picture;
+        picture.LoadFromFile(older.string());
+        if (std::string(extension) == ".jpg") {
+            EXPECT_EQ(picture.Width(), 8);
+            EXPECT_EQ(picture.Height(), 6);
+        } else {
+            TBitmap bitmap;
+            bitmap.Assign(*picture.Graphic());
+            ExpectFrame(bitmap);
+        }
+    }
 }
 
 TEST_F(SaveFrame, CopyPutsTheShownFrameOnTheClipboard)
