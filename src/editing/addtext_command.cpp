@@ -93,7 +93,8 @@ void TAVIForm::FitTextFrames(std::size_t first, std::size_t end)
     // with bitmaps of that size. Memory that ran out while they were brought in must not
     // leave them elsewhere: the options and the place are set whatever memory is left, and
     // only a bitmap whose size changes asks for room. One that memory cannot hold keeps its
-    // frame as it came, bitmap and placement together.
+    // frame as it came, bitmap and placement together; once memory refused, no other asks,
+    // as each ask reads the system's figures again.
     MYRECT placement = TextFramePlacement;
     FitFrameRect(placement, ProjectStretch);
     const int width = std::max(0, placement.Width), height = std::max(0, placement.Height);
@@ -103,6 +104,8 @@ void TAVIForm::FitTextFrames(std::size_t first, std::size_t end)
         FrameGifOptions.at(i).GIFTransparent = false;
         TBitmap* bitmap = FrameBitmaps.at(i).get();
         if (bitmap && (bitmap->Width() != width || bitmap->Height() != height)) {
+            if (failure)
+                continue;
             try {
                 const int bits = bitmap->BitsPerPixel();
                 ReserveMemory(BitmapMemoryBytes(width, height, bits) +

@@ -134,12 +134,24 @@ void TAVIForm::ApplyFrameSettings(bool timeEdited, bool placed)
             FrameStretch.at(n) = stretch;
             throw;
         }
-        // Memory that runs out further on (the source picture) leaves the frame white at its
-        // new size, as after any other failed rebuild.
-        TryFrameRebuild(FrameFiles.at(n), [this, n] {
-            RebuildFrameFromFile(n);
-            return true;
-        });
+        const TBitmap& bitmap = *FrameBitmaps.at(n);
+        const int oldWidth = bitmap.Width(), oldHeight = bitmap.Height();
+        try {
+            TryFrameRebuild(FrameFiles.at(n), [this, n] {
+                RebuildFrameFromFile(n);
+                return true;
+            });
+        } catch (const EOutOfMemory&) {
+            // The guard let it through but the system did not: a bitmap that could not take
+            // its new size keeps the placement and the fit it has. Memory that runs out once
+            // it has it (the source picture) leaves the frame white at its new size, as after
+            // any other failed rebuild.
+            if (bitmap.Width() == oldWidth && bitmap.Height() == oldHeight) {
+                FramePlacements.at(n) = placement;
+                FrameStretch.at(n) = stretch;
+            }
+            throw;
+        }
     }
 }
 

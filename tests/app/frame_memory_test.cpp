@@ -273,6 +273,32 @@ TEST_F(FrameMemory, AFrameWhoseRebuildIsRefusedKeepsItsFitWithItsBitmap)
     ExpectConsistent();
 }
 
+// The guard lets the rebuild through but the system refuses the new bitmap: the frame keeps
+// its bitmap, and with it the placement and the fit it was drawn for, so that nothing written
+// afterwards shows a frame larger than its pixels.
+TEST_F(FrameMemory, AFrameWhoseRebuildFailsToAllocateKeepsItsPlacementWithItsBitmap)
+{
+    TAVIForm& f = Form();
+    NewProject(Width, Height, 1);
+    Add({WriteFile("small.gif", kelvo::test::FlatGif(1, Width / 10, Height / 10))});
+    f.ActionSelAllExecute();
+    const MYRECT placement = f.FramePlacements[0];
+    const bool stretch = f.FrameStretch[0];
+    desktop_.ModalDialogs.Answer<TDelayForm>([](TDelayForm& d) {
+        d.CSpinEditWidth->setValue(Width);
+        d.CSpinEditHeight->setValue(Height);
+        d.CheckBox1->click();
+        d.Button1->click();
+    });
+    {
+        const kelvo::test::TFailingAllocations refused(std::size_t(FrameBytes) / 2);
+        EXPECT_EQ(ErrorOf([&] { f.EditFrameSettings(); }), "Out of memory");
+    }
+    EXPECT_EQ(f.FramePlacements[0], placement);
+    EXPECT_EQ(f.FrameStretch[0], stretch);
+    ExpectConsistent();
+}
+
 // A clone that memory refuses before any copy is made leaves the selection as it was.
 TEST_F(FrameMemory, ACloneRefusedAtOnceKeepsTheSelection)
 {

@@ -162,14 +162,16 @@ TEST_F(TextFrameCommand, MemoryThatRunsOutKeepsTheTextFramesMadeAndShowsThem)
 }
 
 // Fitting the frames brought in to the text area: every frame gets the text options and the
-// area's place whatever memory is left; only a bitmap whose size changes asks for memory, and
-// one that memory cannot hold keeps its frame as it came.
+// area's place whatever memory is left; only a bitmap whose size changes asks for memory, one
+// that memory cannot hold keeps its frame as it came, and once memory refused none asks again
+// (each ask reads the system's figures: a thousand frames would hold the window still).
 TEST_F(TextFrameCommand, FittingAsksOnlyForTheBitmapsThatChangeSize)
 {
     for (const int room : {0, 1}) {
         SCOPED_TRACE(room);
         TTestForm& f = Project(0, false);
-        const bool sized[] = {false, true, false, true}; // already of the text area's size
+        const bool sized[] = {false, true, false, true, false, false}; // already of the text area's size
+        const std::size_t frames = std::size(sized);
         for (const bool same : sized) {
             TFrameData frame;
             frame.Bitmap = std::make_unique<TBitmap>(same ? 100 : 320, same ? 40 : 240, pf24bit);
@@ -178,11 +180,17 @@ TEST_F(TextFrameCommand, FittingAsksOnlyForTheBitmapsThatChangeSize)
         }
         f.TextFramePlacement = MYRECT{10, 20, 100, 40};
         const std::uint64_t resized = BitmapMemoryBytes(100, 40, 24) + BitmapMemoryBytes(320, 240, 24);
+        int reads = 0;
         {
-            const kelvo::test::TMemoryLeft memory(std::int64_t(room * resized));
-            EXPECT_EQ(ErrorOf([&] { f.FitTextFrames(0, 4); }), "Out of memory");
+            const kelvo::test::TMemoryLeft memory(std::int64_t(room * resized), [&reads] {
+                ++reads;
+                return std::int64_t(MemoryLetThrough());
+            });
+            reads = 0;
+            EXPECT_EQ(ErrorOf([&] { f.FitTextFrames(0, frames); }), "Out of memory");
         }
-        for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_LE(reads, 3) << "asked again after memory refused";
+        for (std::size_t i = 0; i < frames; ++i) {
             const bool fitted = sized[i] || int(i) < room;
             EXPECT_EQ(f.FrameGifOptions[i].ReductionBit, 3) << i;
             const MYRECT placed = fitted ? MYRECT{10, 20, 100, 40} : MYRECT{0, 0, 320, 240};
