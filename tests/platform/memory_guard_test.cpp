@@ -189,6 +189,115 @@ std::string Stat(std::initializer_list<std::pair<const char*, std::int64_t>> val
     return text;
 }
 
+// memory.stat as cgroup v2 writes it: the file pages are the inactive then the active ones, and
+// other lines name file pages counted otherwise.
+std::string StatV2(std::int64_t inactiveFile, std::int64_t activeFile)
+{
+    return Stat({{"anon", 100 * kMiB},
+                 {"file", inactiveFile + activeFile + 12 * kMiB},
+                 {"kernel", 8 * kMiB},
+                 {"kernel_stack", 294912},
+                 {"pagetables", 1142784},
+                 {"sec_pagetables", 0},
+                 {"percpu", 0},
+                 {"sock", 0},
+                 {"vmalloc", 0},
+                 {"shmem", 12 * kMiB},
+                 {"zswap", 0},
+                 {"zswapped", 0},
+                 {"file_mapped", 70 * kMiB},
+                 {"file_dirty", 135168},
+                 {"file_writeback", 4096},
+                 {"swapcached", 0},
+                 {"anon_thp", 0},
+                 {"file_thp", 2 * kMiB},
+                 {"shmem_thp", 0},
+                 {"inactive_anon", 95 * kMiB},
+                 {"active_anon", 5 * kMiB},
+                 {"inactive_file", inactiveFile},
+                 {"active_file", activeFile},
+                 {"unevictable", 0},
+                 {"slab_reclaimable", 2621440},
+                 {"slab_unreclaimable", 1310720},
+                 {"slab", 3932160},
+                 {"workingset_refault_anon", 0},
+                 {"workingset_refault_file", 1152},
+                 {"workingset_activate_anon", 0},
+                 {"workingset_activate_file", 96},
+                 {"workingset_restore_anon", 0},
+                 {"workingset_restore_file", 48},
+                 {"workingset_nodereclaim", 0},
+                 {"pgfault", 123456},
+                 {"pgmajfault", 12}});
+}
+
+// "No limit" in v1's files: the largest page-aligned value.
+constexpr std::int64_t kV1NoLimit = 9223372036854771712;
+
+// memory.stat as cgroup v1 writes it: the level's own figures, the least limit over it and its
+// ancestors, then the totals over the level and its children. totalInactiveFile < 0 leaves the
+// totals out.
+std::string StatV1(std::int64_t inactiveFile, std::int64_t totalInactiveFile,
+                   std::int64_t hierarchicalLimit = kV1NoLimit)
+{
+    std::string text = Stat({{"cache", 300 * kMiB},
+                             {"rss", 400 * kMiB},
+                             {"rss_huge", 0},
+                             {"shmem", 12 * kMiB},
+                             {"mapped_file", 70 * kMiB},
+                             {"dirty", 77824},
+                             {"writeback", 0},
+                             {"workingset_refault_anon", 0},
+                             {"workingset_refault_file", 215},
+                             {"swap", 0},
+                             {"swapcached", 0},
+                             {"pgpgin", 19574},
+                             {"pgpgout", 14830},
+                             {"pgfault", 29870},
+                             {"pgmajfault", 0},
+                             {"inactive_anon", 390 * kMiB},
+                             {"active_anon", 10 * kMiB},
+                             {"inactive_file", inactiveFile},
+                             {"active_file", 250 * kMiB},
+                             {"unevictable", 0},
+                             {"hierarchical_memory_limit", hierarchicalLimit},
+                             {"hierarchical_memsw_limit", kV1NoLimit}});
+    if (totalInactiveFile >= 0)
+        text += Stat({{"total_cache", 3000 * kMiB},
+                      {"total_rss", 4000 * kMiB},
+                      {"total_rss_huge", 0},
+                      {"total_shmem", 12 * kMiB},
+                      {"total_mapped_file", 130 * kMiB},
+                      {"total_dirty", 466284544},
+                      {"total_writeback", 0},
+                      {"total_workingset_refault_anon", 0},
+                      {"total_workingset_refault_file", 68581},
+                      {"total_swap", 0},
+                      {"total_swapcached", 0},
+                      {"total_pgpgin", 70449126},
+                      {"total_pgpgout", 68856781},
+                      {"total_pgfault", 73098430},
+                      {"total_pgmajfault", 1219},
+                      {"total_inactive_anon", 4000 * kMiB},
+                      {"total_active_anon", 200 * kMiB},
+                      {"total_inactive_file", totalInactiveFile},
+                      {"total_active_file", 1700 * kMiB},
+                      {"total_unevictable", 0}});
+    return text;
+}
+
+// /proc/self/cgroup where v1 holds the controllers (the memory one at `memory`) and v2 is
+// mounted beside them: the kernel writes v1's hierarchies first, from the last numbered, and
+// v2's line last.
+std::string CgroupLinesV1(const std::string& memory, const std::string& others = "/")
+{
+    return "12:pids:" + others + "\n11:cpu,cpuacct:" + others + "\n10:net_cls,net_prio:" + others +
+           "\n9:perf_event:" + others + "\n8:hugetlb:" + others + "\n7:blkio:" + others +
+           "\n6:freezer:" + others + "\n5:devices:" + others + "\n4:memory:" + memory +
+           "\n3:cpuset:" + others + "\n2:misc:" + others + "\n1:name=systemd:" + others + "\n0::" +
+           others + "\n";
+}
+
 std::string MiB(std::int64_t count) { return std::to_string(count * kMiB) + "\n"; }
 
 TEST(MemoryGuard, TheMachineKeepsAReserveJustAboveItsOwnOutOfMemoryLine)
@@ -236,19 +345,13 @@ TEST(MemoryGuard, AMemoryCgroupsLimitCountsLessATenth)
           {v2 + "a/b/memory.current", MiB(1000)},
           {v2 + "a/b/c/memory.max", MiB(1000)},
           {v2 + "a/b/c/memory.current", MiB(800)},
-          {v2 + "a/b/c/memory.stat", Stat({{"anon", 1000},
-                                            {"file", 200 * kMiB},
-                                            {"active_anon", 100},
-                                            {"inactive_anon", 900},
-                                            {"active_file", 150 * kMiB},
-                                            {"inactive_file", 50 * kMiB},
-                                            {"unevictable", 0}})}},
+          {v2 + "a/b/c/memory.stat", StatV2(50 * kMiB, 150 * kMiB)}},
          300 * kMiB},
         {"v2: an ancestor is the tighter",
          {{"proc/self/cgroup", "0::/a/b/c\n"},
           {v2 + "a/memory.max", MiB(1000)},
           {v2 + "a/memory.current", MiB(900)},
-          {v2 + "a/memory.stat", Stat({{"anon", 1}, {"active_file", 100 * kMiB}, {"inactive_file", 100 * kMiB}})},
+          {v2 + "a/memory.stat", StatV2(100 * kMiB, 100 * kMiB)},
           {v2 + "a/b/c/memory.max", MiB(3000)},
           {v2 + "a/b/c/memory.current", MiB(100)}},
          200 * kMiB},
@@ -278,32 +381,27 @@ TEST(MemoryGuard, AMemoryCgroupsLimitCountsLessATenth)
           {v2 + "memory.current", MiB(1000)}},
          800 * kMiB},
         {"v1: the largest value is no limit",
-         {{"proc/self/cgroup", "4:memory:/job\n"},
-          {v1 + "memory.limit_in_bytes", "9223372036854771712\n"},
+         {{"proc/self/cgroup", CgroupLinesV1("/job")},
+          {v1 + "memory.limit_in_bytes", std::to_string(kV1NoLimit) + "\n"},
           {v1 + "memory.usage_in_bytes", MiB(5000)},
-          {v1 + "job/memory.limit_in_bytes", "9223372036854771712\n"},
+          {v1 + "memory.stat", StatV1(10 * kMiB, 200 * kMiB)},
+          {v1 + "job/memory.limit_in_bytes", std::to_string(kV1NoLimit) + "\n"},
           {v1 + "job/memory.usage_in_bytes", MiB(500)}},
          kNoLimit},
         {"v1: a limit, less the inactive file pages below it",
-         {{"proc/self/cgroup", "4:memory:/job\n"},
+         {{"proc/self/cgroup", CgroupLinesV1("/job")},
           {v1 + "job/memory.limit_in_bytes", MiB(1000)},
           {v1 + "job/memory.usage_in_bytes", MiB(800)},
-          {v1 + "job/memory.stat", Stat({{"cache", 1},
-                                          {"inactive_file", 10 * kMiB},
-                                          {"active_file", 300 * kMiB},
-                                          {"total_cache", 3},
-                                          {"total_inactive_file", 200 * kMiB},
-                                          {"total_active_file", 4}})}},
+          {v1 + "job/memory.stat", StatV1(10 * kMiB, 200 * kMiB)}},
          300 * kMiB},
-        {"v1: the level's own inactive file pages where there is no total",
-         {{"proc/self/cgroup", "4:memory:/job\n"},
+        {"v1: the level's own inactive file pages where there are no totals",
+         {{"proc/self/cgroup", CgroupLinesV1("/job")},
           {v1 + "job/memory.limit_in_bytes", MiB(1000)},
           {v1 + "job/memory.usage_in_bytes", MiB(800)},
-          {v1 + "job/memory.stat",
-           Stat({{"cache", 1}, {"inactive_file", 100 * kMiB}, {"active_file", 300 * kMiB}})}},
+          {v1 + "job/memory.stat", StatV1(100 * kMiB, -1)}},
          200 * kMiB},
-        {"v1 holds the memory controller beside v2",
-         {{"proc/self/cgroup", "0::/user.slice\n12:cpu,cpuacct:/x\n4:blkio,memory:/job\n1:name=systemd:/job\n"},
+        {"v1 holds the memory controller beside v2, with another controller",
+         {{"proc/self/cgroup", "12:cpu,cpuacct:/x\n4:blkio,memory:/job\n1:name=systemd:/job\n0::/user.slice\n"},
           {v1 + "job/memory.limit_in_bytes", MiB(1000)},
           {v1 + "job/memory.usage_in_bytes", MiB(500)},
           {v2 + "user.slice/memory.max", MiB(100)},
@@ -338,12 +436,18 @@ TEST(MemoryGuard, AMemoryCgroupsLimitCountsLessATenth)
 
 TEST(MemoryGuard, TheGuardGoesByTheSystemsFigure)
 {
+    // No limit lets through what no figure could: more than 63 bits hold. (Twice, so that the
+    // count of the bytes let through comes back where it was.)
+    constexpr std::uint64_t pastAnyFigure = std::uint64_t(1) << 63;
     const TRoot unreadable(TFiles{{"proc/meminfo", "MemTotal:       8388608 kB\n"}});
     {
         const SourceScope scope([&] { return unreadable.Left(); });
-        // A terabyte, twice: the figure read is no limit, not a large one.
-        EXPECT_NO_THROW(ReserveMemory(std::uint64_t(1) << 40));
-        EXPECT_NO_THROW(ReserveMemory(std::uint64_t(1) << 40));
+        EXPECT_NO_THROW(ReserveMemory(pastAnyFigure));
+        EXPECT_NO_THROW(ReserveMemory(pastAnyFigure));
+    }
+    {
+        const SourceScope scope([] { return kNoLimit - 1; });
+        EXPECT_EQ(ErrorOf<EOutOfMemory>([&] { ReserveMemory(pastAnyFigure); }), "Out of memory");
     }
     const TRoot container({{"proc/self/cgroup", "0::/\n"},
                            {"sys/fs/cgroup/memory.max", MiB(1000)},
