@@ -131,12 +131,8 @@ std::int64_t ReadCount(const TPath& path)
     return ReadText(path.Text(), text, sizeof text) ? CountOf(text) : -1;
 }
 
-// A cgroup limit file: "max", a value past any machine's memory, or no file at all set none.
-std::int64_t ReadLimit(const TPath& path)
-{
-    const std::int64_t limit = ReadCount(path);
-    return limit < 0 || limit >= kNoCgroupLimit ? kUnlimited : limit;
-}
+// A cgroup limit: "max", a value past any machine's memory, or no value at all set none.
+std::int64_t AsLimit(std::int64_t value) { return value < 0 || value >= kNoCgroupLimit ? kUnlimited : value; }
 
 // The machine's room.
 std::int64_t MachineMemoryLeft(std::string_view root)
@@ -164,20 +160,23 @@ struct TCgroupFiles {
     std::string_view Usage;
     // Page cache the kernel takes back before it ends anything, out of memory.stat.
     std::int64_t (*Reclaimable)(const char* stat);
+    // memory.stat holds hierarchical_memory_limit: the least limit over the level and all its
+    // ancestors, also those above the mount's root, which a container does not see.
+    bool HierarchicalLimit;
 };
 
 constexpr TCgroupFiles kCgroupV2{
     "", {"memory.max", "memory.high"}, "memory.current", [](const char* stat) {
         return std::max<std::int64_t>(0, LineValue(stat, "active_file")) +
                std::max<std::int64_t>(0, LineValue(stat, "inactive_file"));
-    }};
+    }, false};
 // v1's working set, as the tools that watch v1 containers count it, is the usage less the
-// inactive file pages; the hierarchical figure covers the level's children, as the usage does.
+// inactive file pages; the total covers the level's children, as the usage does.
 constexpr TCgroupFiles kCgroupV1{
     "/memory", {"memory.limit_in_bytes", {}}, "memory.usage_in_bytes", [](const char* stat) {
         const std::int64_t total = LineValue(stat, "total_inactive_file");
         return std::max<std::int64_t>(0, total >= 0 ? total : LineValue(stat, "inactive_file"));
-    }};
+    }, true};
 
 // One level's room; kUnlimited where it has no limit, or one whose use cannot be read.
 std::int64_t CgroupLevelLeft(const TCgroupFiles& files, std::string_view root, std::string_view level)
@@ -188,14 +187,22 @@ std::int64_t CgroupLevelLeft(const TCgroupFiles& files, std::string_view root, s
     std::int64_t limit = kUnlimited;
     for (std::string_view name : files.Limits)
         if (!name.empty())
-            limit = std::min(limit, ReadLimit(path(name)));
+            limit = std::min(limit, AsLimit(ReadCount(path(name))));
+    // The hierarchical limit is read at the mount's root: there it comes with the most use of
+    // any level that can be read, so no level below tells more of a limit set above the root,
+    // and one set below is read where it is set. Elsewhere memory.stat is read for the use, and
+    // only where the level has a limit of its own.
+    char stat[kStatBytes];
+    const bool haveStat = (limit != kUnlimited || (level.empty() && files.HierarchicalLimit)) &&
+                          ReadText(path("memory.stat").Text(), stat, sizeof stat);
+    if (haveStat && files.HierarchicalLimit)
+        limit = std::min(limit, AsLimit(LineValue(stat, "hierarchical_memory_limit")));
     if (limit == kUnlimited)
         return kUnlimited;
     std::int64_t usage = ReadCount(path(files.Usage));
     if (usage < 0 || usage >= kNoCgroupLimit)
         return kUnlimited;
-    char stat[kStatBytes];
-    if (ReadText(path("memory.stat").Text(), stat, sizeof stat))
+    if (haveStat)
         usage = std::max<std::int64_t>(0, usage - files.Reclaimable(stat));
     return limit - usage - limit / 10;
 }

@@ -407,6 +407,15 @@ TEST(MemoryGuard, AMemoryCgroupsLimitCountsLessATenth)
           {v2 + "user.slice/memory.max", MiB(100)},
           {v2 + "user.slice/memory.current", "0\n"}},
          400 * kMiB},
+        // A container without a cgroup namespace sees its own cgroup as the mount's root, under
+        // the slice it was started in, whose limit shows only in the root's memory.stat.
+        {"v1: a limit set above the mount's root",
+         {{"proc/self/cgroup",
+           CgroupLinesV1("/limited.slice/docker-0123abcd.scope", "/limited.slice/docker-0123abcd.scope")},
+          {v1 + "memory.limit_in_bytes", std::to_string(kV1NoLimit) + "\n"},
+          {v1 + "memory.usage_in_bytes", MiB(700)},
+          {v1 + "memory.stat", StatV1(10 * kMiB, 200 * kMiB, 1000 * kMiB)}},
+         400 * kMiB},
         {"v1 without the memory controller",
          {{"proc/self/cgroup", "3:cpu:/job\n"},
           {v1 + "job/memory.limit_in_bytes", MiB(1000)},
