@@ -26,7 +26,8 @@ using TMemoryLeftSource = std::function<std::int64_t()>;
 //   hierarchical_memory_limit of its memory.stat, the least limit over it and its ancestors: a
 //   container without a cgroup namespace sees its own cgroup as that root, and a limit set on
 //   a parent shows only there. A limit that cannot be read is none, and so is one whose use
-//   cannot be read; without memory.stat nothing is taken off the use.
+//   cannot be read; without memory.stat nothing is taken off the use. Of a path longer than
+//   the kernel writes, only the levels it names whole count.
 // Where neither sets a limit, nothing is ever refused.
 std::int64_t SystemMemoryLeft();
 

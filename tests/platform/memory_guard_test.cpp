@@ -1,12 +1,15 @@
 // The memory guard: what it lets through, what it refuses, how seldom it reads the figure, and
 // how the system's figure is made from the machine's memory and the memory cgroup's.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -146,6 +149,25 @@ TEST(MemoryGuard, BitmapsAskForTheirPaddedRows)
     EXPECT_EQ(BitmapMemoryBytes(65535, 65535, 32), 65535ull * 4 * 65535);
 }
 
+// Writes `text` to the file `name` (relative, '/' between folders) under `dir`, creating the
+// folders one at a time: a path longer than one open call takes can be laid out too.
+void WriteUnder(const std::filesystem::path& dir, std::string_view name, const std::string& text)
+{
+    int folder = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t slash; (slash = name.find('/')) != name.npos; name.remove_prefix(slash + 1)) {
+        const std::string part(name.substr(0, slash));
+        ::mkdirat(folder, part.c_str(), 0755);
+        const int next = ::openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = next;
+    }
+    const int fd = ::openat(folder, std::string(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::close(folder);
+    ASSERT_GE(fd, 0) << name;
+    ASSERT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    ::close(fd);
+}
+
 // A folder that stands for the file system's root, holding only the files a case names (paths
 // relative to it) with their text.
 using TFiles = std::vector<std::pair<std::string, std::string>>;
@@ -154,12 +176,10 @@ class TRoot {
 public:
     explicit TRoot(const TFiles& files)
     {
-        for (const auto& [name, text] : files) {
-            const std::filesystem::path path = dir_ / name;
-            std::filesystem::create_directories(path.parent_path());
-            std::ofstream(path) << text;
-        }
+        for (const auto& [name, text] : files)
+            Write(name, text);
     }
+    void Write(const std::string& name, const std::string& text) const { WriteUnder(dir_.Path(), name, text); }
     std::int64_t Left() const { return SystemMemoryLeft(dir_.Path().string()); }
 
 private:
@@ -327,11 +347,30 @@ TEST(MemoryGuard, TheMachineKeepsAReserveJustAboveItsOwnOutOfMemoryLine)
     }
 }
 
+// A cgroup path of `levels` folders whose names are as long as a name may be, nearly.
+std::string LongCgroupPath(int levels)
+{
+    std::string path;
+    for (int i = 0; i < levels; ++i)
+        path += "/" + std::string(199, 'c');
+    return path;
+}
+
 // Each case's files beside the process's /proc/self/cgroup. No /proc/meminfo unless a case
 // writes one, so that what is left is the cgroup's alone.
 TEST(MemoryGuard, AMemoryCgroupsLimitCountsLessATenth)
 {
     const std::string v1 = "sys/fs/cgroup/memory/", v2 = "sys/fs/cgroup/";
+    // Written whole by the kernel (it writes less than PATH_MAX), but past what one open call
+    // takes after the mount's path.
+    const std::string longPath = LongCgroupPath(20) + "/" + std::string(80, 'd');
+    // Longer than any the kernel writes: what is kept of it ends in part of a folder's name,
+    // which would name another level.
+    const std::string tooLong = "/a" + LongCgroupPath(21);
+    const std::string tooLongCut = tooLong.substr(1, PATH_MAX - 2);
+    std::string deep;
+    for (int i = 0; i < 70; ++i)
+        deep += "/l";
     const struct {
         const char* name;
         TFiles files;
@@ -372,6 +411,9 @@ TEST(MemoryGuard, AMemoryCgroupsLimitCountsLessATenth)
           {v2 + "app/memory.max", MiB(1000)},
           {v2 + "app/memory.current", MiB(950)}},
          -50 * kMiB},
+        {"v2: the last line without its end",
+         {{"proc/self/cgroup", "0::/app"}, {v2 + "app/memory.max", MiB(1000)}, {v2 + "app/memory.current", MiB(500)}},
+         400 * kMiB},
         {"v2: a limit whose use cannot be read",
          {{"proc/self/cgroup", "0::/app\n"}, {v2 + "app/memory.max", MiB(1000)}},
          kNoLimit},
@@ -416,11 +458,29 @@ TEST(MemoryGuard, AMemoryCgroupsLimitCountsLessATenth)
           {v1 + "memory.usage_in_bytes", MiB(700)},
           {v1 + "memory.stat", StatV1(10 * kMiB, 200 * kMiB, 1000 * kMiB)}},
          400 * kMiB},
+        {"v1: a path the kernel writes, too long to open after the mount's",
+         {{"proc/self/cgroup", CgroupLinesV1(longPath, longPath)},
+          {v1 + longPath.substr(1) + "/memory.limit_in_bytes", MiB(1000)},
+          {v1 + longPath.substr(1) + "/memory.usage_in_bytes", MiB(800)},
+          {v1 + longPath.substr(1) + "/memory.stat", StatV1(10 * kMiB, 200 * kMiB)}},
+         300 * kMiB},
+        {"v1: a path longer than the kernel writes: the levels it names whole count",
+         {{"proc/self/cgroup", CgroupLinesV1(tooLong)},
+          {v1 + "a/memory.limit_in_bytes", MiB(1000)},
+          {v1 + "a/memory.usage_in_bytes", MiB(500)},
+          {v1 + tooLongCut + "/memory.limit_in_bytes", MiB(100)},
+          {v1 + tooLongCut + "/memory.usage_in_bytes", "0\n"}},
+         400 * kMiB},
         {"v1 without the memory controller",
          {{"proc/self/cgroup", "3:cpu:/job\n"},
           {v1 + "job/memory.limit_in_bytes", MiB(1000)},
           {v1 + "job/memory.usage_in_bytes", MiB(500)}},
          kNoLimit},
+        {"a hierarchy deeper than the levels read: the mount's root counts",
+         {{"proc/self/cgroup", "0::" + deep + "\n"},
+          {v2 + "memory.max", MiB(1000)},
+          {v2 + "memory.current", MiB(500)}},
+         400 * kMiB},
         {"no /proc/self/cgroup",
          {{v2 + "memory.max", MiB(1000)}, {v2 + "memory.current", MiB(500)}},
          kNoLimit},
@@ -440,6 +500,33 @@ TEST(MemoryGuard, AMemoryCgroupsLimitCountsLessATenth)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TRoot(c.files).Left(), c.left);
+    }
+}
+
+// memory.stat is read a chunk at a time, the chunk a power of two bytes: each line of interest
+// is made to straddle 64 KiB at every one of its characters by lines before it that the kernel
+// may add one day.
+TEST(MemoryGuard, AMemoryStatOfAnyLengthCounts)
+{
+    constexpr std::size_t straddled = 64 << 10;
+    const std::string v1 = "sys/fs/cgroup/memory/";
+    const std::string stat = StatV1(10 * kMiB, 200 * kMiB, 1000 * kMiB);
+    const TRoot root({{"proc/self/cgroup", CgroupLinesV1("/")},
+                      {v1 + "memory.limit_in_bytes", std::to_string(kV1NoLimit) + "\n"},
+                      {v1 + "memory.usage_in_bytes", MiB(700)}});
+    for (const std::string name : {"hierarchical_memory_limit", "total_inactive_file"}) {
+        const std::size_t at = stat.find("\n" + name + " ") + 1;
+        const std::size_t length = stat.find('\n', at) - at;
+        for (std::size_t before = 1; before <= length; ++before) {
+            SCOPED_TRACE(name + " cut after " + std::to_string(before) + " characters");
+            std::string text = stat.substr(0, at);
+            for (int i = 0; text.size() + 40 < straddled - before; ++i)
+                text += "unknown_" + std::to_string(i) + " 0\n";
+            text += std::string(straddled - before - text.size() - 3, 'x') + " 0\n";
+            text += stat.substr(at);
+            root.Write(v1 + "memory.stat", text);
+            EXPECT_EQ(root.Left(), 400 * kMiB);
+        }
     }
 }
 
