@@ -22,8 +22,12 @@ using TMemoryLeftSource = std::function<std::int64_t()>;
 //   cgroup v2 the limit is the smaller of memory.max and memory.high and the use is
 //   memory.current less the file pages of memory.stat; under v1 (also where v1 holds the
 //   memory controller beside v2) memory.limit_in_bytes and memory.usage_in_bytes less the
-//   inactive file pages. A limit that cannot be read is none, and so is one whose use cannot
-//   be read; without memory.stat nothing is taken off the use.
+//   inactive file pages. Under v1 the limit of the mount's root is also no more than the
+//   hierarchical_memory_limit of its memory.stat, the least limit over it and its ancestors: a
+//   container without a cgroup namespace sees its own cgroup as that root, and a limit set on
+//   a parent shows only there. A limit that cannot be read is none, and so is one whose use
+//   cannot be read; without memory.stat nothing is taken off the use. Of a path longer than
+//   the kernel writes, only the levels it names whole count.
 // Where neither sets a limit, nothing is ever refused.
 std::int64_t SystemMemoryLeft();
 
