@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -165,12 +167,74 @@ void WidenToTheDetailColumns(QFileDialog& box)
     box.resize(box.width() + grow, box.height());
 }
 
+// The names in the file-name field as Qt's dialog reads them: each between double quotes
+// when there are quotes (what lies between the quoted names does not count), else the whole
+// text as one name. "~" stands for the home folder; a relative name is in `folder`.
+QStringList NamesInField(const QString& text, const QString& folder)
+{
+    QStringList written;
+    if (!text.contains(u'"')) {
+        if (!text.trimmed().isEmpty())
+            written << text;
+    } else {
+        const QStringList parts = text.split(u'"');
+        for (qsizetype i = 1; i < parts.size(); i += 2)
+            if (!parts[i].isEmpty())
+                written << parts[i];
+    }
+    const QDir base(folder);
+    QStringList names;
+    for (QString name : written) {
+        if (!QFileInfo::exists(base.filePath(name)) && (name == u"~" || name.startsWith(u"~/")))
+            name = QDir::homePath() + name.mid(1);
+        names << base.filePath(name);
+    }
+    return names;
+}
+
+// Qt's own dialog answers with the rows selected in its list whenever there are any, and with
+// the names in its field only when there are none; as names are written it selects their rows.
+// The two part ways: once a folder is entered by its path, the folder's own row stays
+// selected, and taking it off the selection when names are written drops the row of a named
+// file with it. The list still shows every name highlighted, and one picture is silently left
+// out. So where several files may be chosen, the names in the field are the choice, in the
+// order written; one that does not exist is the caller's to report, as a file gone missing
+// is. A folder among them is entered, as Qt does; an empty field leaves the choice to the list.
+class TFileDialogBox : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void SetNameEdit(const QLineEdit* edit) { nameEdit_ = edit; }
+    // What the user chose once the dialog is accepted.
+    QStringList ChosenFiles() const { return named_.isEmpty() ? selectedFiles() : named_; }
+
+    void accept() override
+    {
+        named_.clear();
+        if (fileMode() == ExistingFiles && nameEdit_) {
+            const QStringList names = NamesInField(nameEdit_->text(), directory().absolutePath());
+            const bool folder =
+                std::any_of(names.begin(), names.end(), [](const QString& name) { return QFileInfo(name).isDir(); });
+            if (!names.isEmpty() && !folder) {
+                named_ = names;
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    const QLineEdit* nameEdit_ = nullptr;
+    QStringList named_;
+};
+
 class TQtFileDialogs : public TFileDialogs {
 public:
     std::optional<std::vector<std::string>> Run(TFileDialog& dialog) override
     {
-        QFileDialog box(QApplication::activeWindow(), QString::fromStdString(dialog.Title),
-                        QString::fromStdString(dialog.InitialDir));
+        TFileDialogBox box(QApplication::activeWindow(), QString::fromStdString(dialog.Title),
+                           QString::fromStdString(dialog.InitialDir));
         box.setOption(QFileDialog::DontUseNativeDialog);
         const bool multi = dialog.Options.count(ofAllowMultiSelect) != 0;
         box.setAcceptMode(dialog.IsSave() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -210,6 +274,7 @@ public:
         QLineEdit* edit = box.findChild<QLineEdit*>("fileNameEdit");
         if (!edit)
             edit = box.findChild<QLineEdit*>();
+        box.SetNameEdit(edit);
         // Tab reaches Qt's tool buttons (back, up, new folder, the list's views): Enter there
         // presses the button, as in every dialog of ours, rather than the dialog's Save.
         EnterPressesTheFocusedButton(box);
@@ -249,10 +314,11 @@ public:
         const bool accepted = box.exec() == QDialog::Accepted;
         if (const int chosen = filterNumber(box.selectedNameFilter()); chosen >= 1)
             dialog.FilterIndex = chosen;
-        if (!accepted || box.selectedFiles().isEmpty())
+        const QStringList chosen = accepted ? box.ChosenFiles() : QStringList();
+        if (chosen.isEmpty())
             return std::nullopt;
         std::vector<std::string> files;
-        for (const QString& f : box.selectedFiles())
+        for (const QString& f : chosen)
             files.push_back(f.toStdString());
         return files;
     }

@@ -6,7 +6,10 @@
 // Execute shows the dialog modally and returns true when the user chose: FileName is then
 // the (first) chosen file, Files every chosen file in order (several only with
 // ofAllowMultiSelect), and FilterIndex the filter in use. On cancel nothing changes but the
-// filter index the user may have switched to.
+// filter index the user may have switched to. Where several files may be chosen and names are
+// written in the file-name field ("a.png" "b 2.jpg", or one name bare), Files are those names
+// in the order written, a relative one in the dialog's folder, whether each exists or not: a
+// missing one is reported where it is opened, as any file gone missing is.
 //
 // While the dialog is up, OnShow runs once it shows and OnTypeChange each time the user picks
 // another filter (FilterIndex already tells the new one). Inside them the name typed in the

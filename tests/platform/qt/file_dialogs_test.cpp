@@ -8,7 +8,9 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
 #include <QThread>
@@ -369,6 +371,151 @@ TEST(QtFileDialogs, TheDetailListShowsItsColumnsWhole)
         EXPECT_GE(shown, needed);
     EXPECT_LE(fullWidth, room);
     EXPECT_LE(dialogWidth, screenWidth);
+}
+
+
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& path)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << "x";
+}
+
+// Until the list shows `rows` rows of its folder; Qt reads a folder on a thread of its own.
+void WaitForRows(QFileDialog& box, int rows)
+{
+    auto* files = box.findChild<QFileSystemModel*>();
+    auto* list = box.findChild<QListView*>("listView");
+    ASSERT_TRUE(files && list);
+    for (int i = 0; i < 400 && files->rowCount(list->rootIndex()) < rows; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    ASSERT_EQ(files->rowCount(list->rootIndex()), rows);
+}
+
+void PressEnterIn(QWidget& widget)
+{
+    widget.setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+}
+
+// Enter, as PressEnterIn; a message box Qt's dialog puts up meanwhile (a name it cannot find)
+// is closed, and what it said returned, so that the test fails rather than waits.
+std::string PressEnterAnsweringQt(QWidget& widget)
+{
+    std::string said;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&said] {
+        if (auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            said = message->text().toStdString();
+            message->reject();
+        }
+    });
+    closer.start(20);
+    PressEnterIn(widget);
+    return said;
+}
+
+// The list of files as the dialog shows it, in the list view or in the detail view; both
+// share one selection.
+QAbstractItemView& ShownList(QFileDialog& box)
+{
+    if (box.viewMode() == QFileDialog::Detail)
+        return *box.findChild<QTreeView*>("treeView");
+    return *box.findChild<QListView*>("listView");
+}
+
+// Selects rows of the list as a click and Ctrl+clicks do.
+void ClickInList(QFileDialog& box, const std::vector<std::string>& names)
+{
+    QAbstractItemView* list = &ShownList(box);
+    auto* files = box.findChild<QFileSystemModel*>();
+    list->setFocus();
+    for (const std::string& name : names) {
+        const QModelIndex row = files->index(files->filePath(list->rootIndex()) + "/" + QString::fromStdString(name));
+        ASSERT_TRUE(row.isValid()) << name;
+        list->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+// The add dialog takes what its name field says, in the order written. Qt's own answers with
+// the rows selected in its list, which part from the field: the row of the folder just entered
+// by its path stays selected, and taking it off as the names are written drops a named file's
+// row with it; a name of no file in the list is no row at all.
+TEST(QtFileDialogs, SeveralFilesAreTheNamesInTheField)
+{
+    EnsureApplication();
+    kelvo::test::TTempDir temp;
+    const fs::path folder = temp.Path() / "Мои картинки" / "отпуск 2026";
+    fs::create_directories(folder / "старые");
+    WriteFile(folder / "старые" / "a.png");
+    for (const char* name : {"кадр 1.png", "закат (2).jpg", "значок.ico"})
+        WriteFile(folder / name);
+    const std::string elsewhere = (temp.Path() / "значок.ico").string();
+    WriteFile(elsewhere);
+    const std::string home = QDir::homePath().toStdString();
+
+    struct TCase {
+        const char* What;
+        std::vector<std::string> Clicked; // in the list before the names are written
+        std::vector<std::string> Fields;  // written and entered in turn; none: Enter in the list
+        std::vector<std::string> Chosen;  // in the folder unless absolute
+    };
+    const std::vector<TCase> cases = {
+        {"the four names pasted, one not in the list yet", {}, {R"("кадр 1.png" "закат (2).jpg" "значок.ico" "ёж.bmp")"},
+         {"кадр 1.png", "закат (2).jpg", "значок.ico", "ёж.bmp"}},
+        {"in another order than the list's", {"кадр 1.png", "значок.ico"}, {R"("значок.ico" "ёж.bmp" "кадр 1.png")"},
+         {"значок.ico", "ёж.bmp", "кадр 1.png"}},
+        {"one name without quotes", {"кадр 1.png"}, {"закат (2).jpg"}, {"закат (2).jpg"}},
+        {"a folder by its name, then a name in it", {"кадр 1.png"}, {"старые", "a.png"}, {"старые/a.png"}},
+        {"an absolute name and missing ones", {"кадр 1.png"},
+         {"\"" + elsewhere + "\" \"нет.png\" \"~/нет.png\" \"закат (2).jpg\""},
+         {elsewhere, "нет.png", home + "/нет.png", "закат (2).jpg"}},
+        {"only a missing name", {}, {"нет.png"}, {"нет.png"}},
+        {"chosen in the list alone", {"значок.ico", "закат (2).jpg"}, {}, {"значок.ico", "закат (2).jpg"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove(folder / "ёж.bmp");
+        TOpenDialog open;
+        open.Filter = "All (*.png;*.gif;*.jpg;*.jpeg;*.bmp;*.ico)|*.png;*.gif;*.jpg;*.jpeg;*.bmp;*.ico";
+        open.Options = {ofHideReadOnly, ofAllowMultiSelect, ofEnableSizing};
+        open.InitialDir = temp.Path().string();
+        open.OnShow = [&](TFileDialog&) {
+            auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            QApplication::setActiveWindow(box);
+            auto* edit = box->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(edit);
+            // The user enters the folder by its path: Enter goes there, and the dialog stays.
+            edit->setText(QString::fromStdString(folder.string() + "/"));
+            PressEnterIn(*edit);
+            ASSERT_TRUE(box->isVisible());
+            ASSERT_EQ(box->directory().absolutePath().toStdString(), folder.string());
+            WaitForRows(*box, 4);
+            ClickInList(*box, c.Clicked);
+            // A file the list has not shown yet.
+            WriteFile(folder / "ёж.bmp");
+            for (const std::string& field : c.Fields) {
+                edit->setFocus();
+                edit->setText(QString::fromStdString(field));
+                EXPECT_EQ(PressEnterAnsweringQt(*edit), "");
+            }
+            if (c.Fields.empty()) {
+                EXPECT_EQ(PressEnterAnsweringQt(ShownList(*box)), "");
+            }
+            if (box->isVisible())
+                box->reject();
+        };
+        std::vector<std::string> expected;
+        for (const std::string& name : c.Chosen)
+            expected.push_back(fs::path(name).is_absolute() ? name : (folder / name).string());
+        ASSERT_TRUE(open.Execute());
+        EXPECT_EQ(open.Files, expected);
+    }
 }
 
 } // namespace
