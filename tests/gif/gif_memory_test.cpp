@@ -169,8 +169,8 @@ TEST(GifMemory, ACopyOfAFrameCostsWhatItsDataCost)
               Bytes(source.Data(), source.Data() + source.DataSize()));
 }
 
-// A large transparent frame shown on a 9 x 2 screen: the frame's own bitmap and mask are
-// made, but only the 18 pixels shown are converted.
+// A large transparent frame shown on a 9 x 2 screen: only the 18 pixels shown are converted,
+// straight from the frame's pixels, and nothing of the frame's size is made to show them.
 TEST(GifMemory, DrawingThroughASmallScreenConvertsOnlyWhatIsShown)
 {
     // Index 1 transparent; the data gives one black pixel and the rest keeps the fill.
@@ -187,8 +187,7 @@ TEST(GifMemory, DrawingThroughASmallScreenConvertsOnlyWhatIsShown)
     EXPECT_EQ(shown->Width(), 9);
     EXPECT_EQ(shown->GetPixel(0, 0), RGB(0, 0, 0));
     EXPECT_EQ(shown->GetPixel(1, 0), RGB(255, 255, 255)) << "transparent: the white fill shows";
-    // The 8-bit bitmap and the mask of 2^26 pixels, and nothing of the frame's size beyond.
-    EXPECT_LT(cost, std::int64_t(8192) * 8192 * 5 / 4 + (std::int64_t(4) << 20));
+    EXPECT_LT(cost, std::int64_t(1) << 20);
 }
 
 // The shape of a file that once cost gigabytes (40 images of 16384 x 16384 whose data stop
