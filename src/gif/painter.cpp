@@ -281,8 +281,10 @@ void TGIFPainter::DoSynchronize(const std::function<void()>& call)
 void TGIFPainter::WaitDelay(int delay)
 {
     const std::int64_t now = clock_.NowMs();
-    // Half of the time the last frame took beyond its wait is taken off this one.
-    const std::int64_t correction = haveLast_ ? (now - lastStart_ - lastWait_) / 2 : 0;
+    // The time the last frame took beyond its wait is taken off this one, so that every frame
+    // comes at its own time after the one before however long drawing it took: taking off
+    // half of it made each frame of a 40 ms animation last 40 ms and half a drawing.
+    const std::int64_t correction = haveLast_ ? now - lastStart_ - lastWait_ : 0;
     const int speed = animationSpeed_;
     bool endless = false;
     std::int64_t wait = 0;

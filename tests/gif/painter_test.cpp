@@ -139,8 +139,9 @@ TEST_F(GifPainter, WaitsFollowDelaysAndSpeed)
         {"async at double speed", AsyncOnce, 200, 0, {0, 60, 18}},
         {"async at a tenth", AsyncOnce, 10, 0, {0, 1200, 360}},
         {"in the caller's thread", TGIFDrawOptions{goAnimate}, 100, 0, {12, 100, 20, 36}},
-        // Half the overrun is taken off the next wait: 120 - 40 and 36 - 40, which is no wait.
-        {"slow frames", AsyncOnce, 100, 80, {0, 80, 0}},
+        // The overrun is taken off the next wait, so that a frame keeps its time however long
+        // drawing takes: 120 - 80, and 36 - 80, which is no wait.
+        {"slow frames", AsyncOnce, 100, 80, {0, 40, 0}},
         {"frames slower than any delay", AsyncOnce, 100, 5000, {0, 0, 0}},
     };
     for (const TCase& c : cases) {
