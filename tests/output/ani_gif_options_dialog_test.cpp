@@ -11,7 +11,9 @@
 #include "gif/gifimage.h"
 #include "option_dialog_fixture.h"
 #include "output/anigifoptions.h"
+#include "platform/memory_guard.h"
 #include "platform/qt/controls.h"
+#include "support/memory_left.h"
 
 namespace {
 
@@ -212,6 +214,34 @@ TEST_F(TAniGifDialogTest, OnlyTheGlobalTableBoxAndTheDefaultsRebuildThePreview)
     ASSERT_EQ(Builds.size(), 4u);
     for (const TBuild& build : Builds)
         EXPECT_FALSE(build.PreviewShown);
+}
+
+// Playing the preview makes the image's own bitmap of the whole picture and the box's copy of
+// it, however many frames there are: the guard is asked for them before it starts, and where
+// they do not fit the dialog says so and shows nothing.
+TEST_F(TAniGifDialogTest, ThePreviewAsksTheGuardForWhatPlayingMakes)
+{
+    const std::uint64_t picture = BitmapMemoryBytes(16, 12, 24);
+    TAniGIFForm dialog;
+    Attach(dialog);
+    {
+        const kelvo::test::TMemoryLeft memory(std::int64_t(2 * picture) - 1);
+        Show(dialog);
+    }
+    ASSERT_EQ(boxes_.Asked.size(), 1u);
+    EXPECT_EQ(boxes_.Asked[0].Text, "Out of memory");
+    EXPECT_EQ(dialog.Image1->Picture.Graphic(), nullptr);
+
+    const std::uint64_t before = MemoryLetThrough();
+    {
+        const kelvo::test::TMemoryLeft memory(std::int64_t(2 * picture));
+        dialog.CheckBox1->click();
+    }
+    EXPECT_EQ(MemoryLetThrough() - before, 2 * picture);
+    ASSERT_NE(Preview(dialog), nullptr);
+    dialog.Image1->repaint();
+    EXPECT_NE(Preview(dialog)->DrawPainter(), nullptr) << "and plays";
+    EXPECT_EQ(boxes_.Asked.size(), 1u);
 }
 
 TEST_F(TAniGifDialogTest, FailedPreviewIsShownAndTheDialogStaysUp)
