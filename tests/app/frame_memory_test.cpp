@@ -386,10 +386,11 @@ TEST_F(FrameMemory, ThePreviewHoldsNoMoreForMoreFrames)
         std::int64_t NowMs() override { return 0; }
         bool Wait(TGIFEvent& event, std::int64_t ms) override { return ms < 0 ? event.WaitFor(-1) : event.TryConsume(); }
     } clock;
-    SetGIFClock(&clock);
     struct TRestore {
-        ~TRestore() { SetGIFClock(nullptr); }
+        TGIFClock* Previous = &GIFClock();
+        ~TRestore() { SetGIFClock(Previous); }
     } restore;
+    SetGIFClock(&clock);
     constexpr int frames = 30;
     TAVIForm& f = Form();
     StretchedProject(frames);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 #include "gif/gifimage.h"
 #include "gif/painter.h"
@@ -85,6 +86,11 @@ class GifPainter : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The waits below count the library's own 12 ms a unit, whatever unit a program that
+        // shares this process has set; what the program installed comes back after.
+        delayExp_ = std::exchange(GIFDelayExp, 12);
+        previousClock_ = &GIFClock();
+        previousScheduler_ = &GIFScheduler();
         SetGIFClock(&clock);
         SetGIFScheduler(&scheduler);
         target.Canvas().Brush().Color = Grey;
@@ -92,8 +98,9 @@ protected:
     }
     void TearDown() override
     {
-        SetGIFScheduler(nullptr);
-        SetGIFClock(nullptr);
+        SetGIFScheduler(previousScheduler_);
+        SetGIFClock(previousClock_);
+        GIFDelayExp = delayExp_;
     }
 
     // Three 1x1 frames on a 1x1 screen with the given delays.
@@ -115,6 +122,9 @@ protected:
         image.PaintStop();
     }
 
+    int delayExp_ = 0;
+    TGIFClock* previousClock_ = nullptr;
+    TGIFScheduler* previousScheduler_ = nullptr;
     TFakeClock clock;
     TGIFQueuedScheduler scheduler;
     TBitmap target{4, 1, pf24bit};

@@ -266,10 +266,11 @@ TEST_F(TAniGifDialogTest, OnlyTheGlobalTableBoxAndTheDefaultsRebuildThePreview)
 TEST_F(TAniGifDialogTest, ThePreviewPlaysEveryFrameForItsOwnTime)
 {
     TDrawingClock clock;
-    SetGIFClock(&clock);
     struct TRestore {
-        ~TRestore() { SetGIFClock(nullptr); }
+        TGIFClock* Previous = &GIFClock();
+        ~TRestore() { SetGIFClock(Previous); }
     } restore;
+    SetGIFClock(&clock);
     Colours = {clRed, clBlue, clLime, clYellow, clAqua};
     Delay = GifDelayOf(40);
     TAniGIFForm dialog;
