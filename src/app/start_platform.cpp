@@ -47,5 +47,8 @@ void StartPlatform()
     // registers, so the depth must be known first.
     SetScreenBitsPerPixel(Screen().BitsPerPixel() * Screen().Planes());
     GIFLibraryStartup();
+    // A GIF's delays count hundredths of a second, and the frames' times are written as such;
+    // the library's painter would wait 12 ms a unit, and play a 40 ms frame for 48.
+    GIFDelayExp = 10;
     PNGLibraryStartup();
 }

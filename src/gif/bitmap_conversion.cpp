@@ -1,6 +1,7 @@
 // Frames to bitmaps and back, the palettes that go with them, and drawing a frame onto a
 // canvas through its transparency mask.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -491,8 +492,69 @@ void TGIFSubImage::StretchDraw(TCanvas& canvas, const TRect& rect, bool transpar
             DrawScaled(canvas, Bounds(x, y, w, h), rect, transparent);
 }
 
+namespace {
+
+// The frame's colours as B,G,R words for every index a pixel can hold, black past the table,
+// as a bitmap made from the frame would give them.
+std::array<DWORD, 256> ColourWords(HPALETTE palette, const TGIFColorMap* map)
+{
+    std::array<DWORD, 256> words{};
+    const auto put = [&words](int index, BYTE red, BYTE green, BYTE blue) {
+        words[std::size_t(index)] = DWORD(blue) | (DWORD(green) << 8) | (DWORD(red) << 16);
+    };
+    if (map) {
+        for (int i = 0; i < std::min(map->Count(), 256); ++i)
+            put(i, map->Entry(i).Red, map->Entry(i).Green, map->Entry(i).Blue);
+        return words;
+    }
+    std::vector<TPaletteEntry> entries(256);
+    const int n = std::clamp(GetPaletteEntries(palette, 0, 256, entries.data()), 0, 256);
+    for (int i = 0; i < n; ++i)
+        put(i, entries[std::size_t(i)].peRed, entries[std::size_t(i)].peGreen, entries[std::size_t(i)].peBlue);
+    return words;
+}
+
+// Source positions for the target positions from..to of an extent of `target` showing
+// `source` pixels: one to one, or picked as a stretching blit picks them, or (for a frame
+// drawn through its mask) as the masked drawing picks them.
+std::vector<int> SourcePositions(int from, int to, int origin, int target, int source, bool masked)
+{
+    std::vector<int> positions(std::size_t(std::max(to - from, 0)));
+    for (int p = from; p < to; ++p) {
+        const std::int64_t t = p - origin;
+        std::int64_t s;
+        if (target == source)
+            s = t;
+        else if (masked)
+            s = t * source / target;
+        else
+            s = ((2 * t + 1) * source) / (2 * std::int64_t(target));
+        positions[std::size_t(p - from)] = int(s);
+    }
+    return positions;
+}
+
+} // namespace
+
 void TGIFSubImage::DrawScaled(TCanvas& canvas, const TRect& dest, const TRect& clip, bool transparent)
 {
+    const int bits = canvas.Target().BitsPerPixel();
+    TGIFImage* image = Image();
+    if (!bitmap_ && !GetEmpty() && (bits == 24 || bits == 32) && !(image && image->GetDoDither())) {
+        DrawPixels(canvas, dest, clip, transparent);
+        return;
+    }
+    // A bitmap made only to be drawn goes once it is: an animation shows each of its frames
+    // over and over, and keeping them would hold every frame a second time.
+    struct TMadeForDrawing {
+        TGIFSubImage& Frame;
+        bool Made;
+        ~TMadeForDrawing()
+        {
+            if (Made)
+                Frame.FreeBitmap();
+        }
+    } made{*this, !bitmap_};
     TBitmap& bitmap = GetBitmap();
     TBitmap& target = canvas.Target();
     TBitmap* mask = transparent ? GetMask() : nullptr;
@@ -520,6 +582,50 @@ void TGIFSubImage::DrawScaled(TCanvas& canvas, const TRect& dest, const TRect& c
             const int sx = int(std::int64_t(x - dest.Left) * sw / dw);
             if (!IsMaskBitSet(*mask, sx, sy))
                 target.SetPixel(x, y, bitmap.GetPixel(sx, sy));
+        }
+    }
+    canvas.Unlock();
+}
+
+void TGIFSubImage::DrawPixels(TCanvas& canvas, const TRect& dest, const TRect& clip, bool transparent)
+{
+    TBitmap& target = canvas.Target();
+    const int sw = desc_.Width, sh = desc_.Height;
+    const int dw = dest.Width(), dh = dest.Height();
+    const int x0 = std::max({dest.Left, clip.Left, 0}), x1 = std::min({dest.Right, clip.Right, target.Width()});
+    const int y0 = std::max({dest.Top, clip.Top, 0}), y1 = std::min({dest.Bottom, clip.Bottom, target.Height()});
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    NeedPixels();
+    HPALETTE palette = palette_;
+    if (!palette && colorMap_->Count() == 0) {
+        TGIFImage* image = Image();
+        if (!image)
+            RaiseGIFError(sNoColorTable);
+        palette = image->GetPalette();
+    }
+    const std::array<DWORD, 256> colours = ColourWords(palette, palette ? nullptr : colorMap_.get());
+    // The pixels of the transparent index leave the target as it is, as the mask they would
+    // make does; a frame that never uses that index has no mask and is drawn opaque.
+    const BYTE key = FillIndex();
+    const bool masked = transparent && transparent_ && std::memchr(data_.data(), key, data_.size()) != nullptr;
+    const std::vector<int> columns = SourcePositions(x0, x1, dest.Left, dw, sw, masked);
+    const std::vector<int> rows = SourcePositions(y0, y1, dest.Top, dh, sh, masked);
+    const int bytes = target.BitsPerPixel() / 8;
+    canvas.Lock();
+    for (int y = y0; y < y1; ++y) {
+        const BYTE* in = data_.data() + std::size_t(rows[std::size_t(y - y0)]) * std::size_t(sw);
+        BYTE* out = target.ScanLine(y) + std::ptrdiff_t(x0) * bytes;
+        for (std::size_t i = 0; i < columns.size(); ++i, out += bytes) {
+            const BYTE index = in[columns[i]];
+            if (masked && index == key)
+                continue;
+            const DWORD colour = colours[index];
+            out[0] = BYTE(colour);
+            out[1] = BYTE(colour >> 8);
+            out[2] = BYTE(colour >> 16);
+            if (bytes == 4)
+                out[3] = 0;
         }
     }
     canvas.Unlock();

@@ -162,6 +162,10 @@ public:
         TGIFPainterLock lock(painters_);
         return drawPainter_;
     }
+    // What Draw makes to animate the image beside its frames, which it draws from their
+    // pixels: the whole-image bitmap its painter draws on (none under goDirectDraw) and the
+    // painter's buffers. Nothing for an image Draw shows still.
+    std::uint64_t AnimationBytes() const;
     bool GetDoDither() const;
     // The whole-image bitmap, cached; null for an image without frames.
     TBitmap* GetBitmap();

@@ -270,6 +270,9 @@ private:
     void BuildMask();
     // Draws the frame scaled to dest, leaving the target outside clip untouched.
     void DrawScaled(TCanvas& canvas, const TRect& dest, const TRect& clip, bool transparent);
+    // The same straight from the pixels into a 24- or 32-bit target: nothing of the frame's
+    // size is made, and only the target pixels inside clip are looked at.
+    void DrawPixels(TCanvas& canvas, const TRect& dest, const TRect& clip, bool transparent);
 
     std::unique_ptr<TBitmap> bitmap_;
     std::unique_ptr<TBitmap> mask_;

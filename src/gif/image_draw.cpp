@@ -96,6 +96,16 @@ void TGIFImage::Draw(TCanvas& canvas, const TRect& rect) const
         DrawWholeBitmap(canvas, rect, *bitmap_, tile);
 }
 
+std::uint64_t TGIFImage::AnimationBytes() const
+{
+    const TGIFDrawOptions options = drawOptions_;
+    if (GetEmpty() || images_->GetCount() == 1 || !options.Contains(goAnimate))
+        return 0;
+    const std::uint64_t bitmap =
+        options.Contains(goDirectDraw) ? 0 : std::uint64_t(DIBBytesPerRow(GetWidth(), 24)) * std::uint64_t(GetHeight());
+    return bitmap + TGIFPainter::BufferBytes(*this, options);
+}
+
 TGIFPainter* TGIFImage::InternalPaint(TGIFPainter** painterVar, TCanvas& canvas, const TRect& rect,
                                       TGIFDrawOptions options)
 {

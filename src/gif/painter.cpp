@@ -127,20 +127,13 @@ void TGIFPainter::Init(TGIFPainter** painterVar)
         backgroundColor_ = image_->GetBackgroundColor();
     backgroundColor_ = ColorToRGB(backgroundColor_);
 
-    bool useBackground = options.Contains(goClearOnLoop);
-    bool usePrevious = false;
-    for (int i = 0; i < image_->Images().GetCount(); ++i)
-        if (const TGIFGraphicControlExtension* gce = image_->Images().GetImage(i)->GraphicControlExtension()) {
-            useBackground = useBackground || gce->GetDisposal() == dmBackground;
-            usePrevious = usePrevious || gce->GetDisposal() == dmPrevious;
-        }
+    const TBufferUse use = BuffersOf(*image_, options);
     const int width = image_->GetWidth();
     const int height = image_->GetHeight();
-    if (width <= 0 || height <= 0 || !(useBackground || usePrevious))
+    if (width <= 0 || height <= 0 || !(use.Background || use.Previous))
         return;
-    // The buffers are of the image's logical screen, which the file sets.
-    const bool saveBackground = useBackground && options.Contains(goTransparent);
-    const std::int64_t bytes = std::int64_t(DIBBytesPerRow(width, 24) * height) * (saveBackground ? 3 : 2);
+    const bool saveBackground = use.Background && options.Contains(goTransparent);
+    const std::int64_t bytes = std::int64_t(BufferBytes(*image_, options));
     image_->MemoryBudget().Check(std::uint64_t(bytes));
     TBitmap& target = canvas_.Target();
     if (saveBackground) {
@@ -157,6 +150,31 @@ void TGIFPainter::Init(TGIFPainter** painterVar)
     secondBuffer_->Canvas().FillRect(::Rect(0, 0, width, height));
     image_->MemoryBudget().Hold(bytes);
     bufferBytes_ = bytes;
+}
+
+TGIFPainter::TBufferUse TGIFPainter::BuffersOf(const TGIFImage& image, TGIFDrawOptions options)
+{
+    TBufferUse use;
+    use.Background = options.Contains(goClearOnLoop);
+    for (int i = 0; i < image.Images().GetCount(); ++i)
+        if (const TGIFGraphicControlExtension* gce = image.Images().GetImage(i)->GraphicControlExtension()) {
+            use.Background = use.Background || gce->GetDisposal() == dmBackground;
+            use.Previous = use.Previous || gce->GetDisposal() == dmPrevious;
+        }
+    return use;
+}
+
+std::uint64_t TGIFPainter::BufferBytes(const TGIFImage& image, TGIFDrawOptions options)
+{
+    const TBufferUse use = BuffersOf(image, options);
+    const int width = image.GetWidth();
+    const int height = image.GetHeight();
+    if (width <= 0 || height <= 0 || !(use.Background || use.Previous))
+        return 0;
+    // The buffers are of the image's logical screen, which the file sets: the composite and
+    // the second buffer, and the saved background when the target shows through.
+    const bool saveBackground = use.Background && options.Contains(goTransparent);
+    return std::uint64_t(DIBBytesPerRow(width, 24)) * std::uint64_t(height) * (saveBackground ? 3 : 2);
 }
 
 // ---- control ---------------------------------------------------------------------------------
@@ -281,8 +299,10 @@ void TGIFPainter::DoSynchronize(const std::function<void()>& call)
 void TGIFPainter::WaitDelay(int delay)
 {
     const std::int64_t now = clock_.NowMs();
-    // Half of the time the last frame took beyond its wait is taken off this one.
-    const std::int64_t correction = haveLast_ ? (now - lastStart_ - lastWait_) / 2 : 0;
+    // The time the last frame took beyond its wait is taken off this one, so that every frame
+    // comes at its own time after the one before however long drawing it took: taking off
+    // half of it made each frame of a 40 ms animation last 40 ms and half a drawing.
+    const std::int64_t correction = haveLast_ ? now - lastStart_ - lastWait_ : 0;
     const int speed = animationSpeed_;
     bool endless = false;
     std::int64_t wait = 0;

@@ -90,7 +90,16 @@ public:
     TGIFPaintEvent OnLoop;
     TGIFPaintEvent OnEndPaint;
 
+    // The bytes of the buffers a painter of image with these options makes; none when the
+    // frames' disposals (and goClearOnLoop) ask for no buffer.
+    static std::uint64_t BufferBytes(const TGIFImage& image, TGIFDrawOptions options);
+
 private:
+    struct TBufferUse {
+        bool Background = false;
+        bool Previous = false;
+    };
+    static TBufferUse BuffersOf(const TGIFImage& image, TGIFDrawOptions options);
     friend class TGIFImage;
     // The asynchronous painter whose drawing step runs on this thread (null outside one).
     static TGIFPainter* CurrentStepPainter();

@@ -17,6 +17,7 @@
 #include "app/dialogs/dialog_support.h"
 #include "app/gif_defaults.h"
 #include "gif/gifimage.h"
+#include "platform/memory_guard.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/services.h"
 
@@ -128,8 +129,13 @@ void TAniGIFForm::AniGifPreviewBuild()
     // The preview only reads the built image: it shows the window's own rather than a copy,
     // which would hold every frame's pixels a second time. It animates with the image's own
     // draw options.
-    if (TGIFImage* built = AVIForm->OutputGif)
+    if (TGIFImage* built = AVIForm->OutputGif) {
+        // Playing it makes the image's bitmap and its painter's buffers, of the whole picture
+        // however many frames it has (each is drawn from its pixels and keeps nothing), and
+        // the box's own copy of the picture.
+        ReserveMemory(built->AnimationBytes() + BitmapMemoryBytes(built->GetWidth(), built->GetHeight(), 24));
         Image1->Picture.ShareGraphic(built);
+    }
     Image1->update();
 }
 

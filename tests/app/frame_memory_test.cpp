@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
@@ -20,6 +21,7 @@
 #include "output/anigifoptions.h"
 #include "output/avioptions.h"
 #include "gif/gifimage.h"
+#include "gif/painter.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/window_update.h"
 #include "project_fixture.h"
@@ -398,6 +400,45 @@ TEST_F(FrameMemory, TheGifOptionsDialogHoldsOneBuiltImageAtATime)
     EXPECT_TRUE(std::filesystem::exists(out));
     EXPECT_LT(peak, build / 2) << "above the image held before";
     EXPECT_LT(kelvo::test::HeldBytes() - start, build / 20) << "the saved image is let go of";
+}
+
+// A loop of the dialog's preview shows every frame of the built image and holds the same for
+// any number of frames: each frame is drawn from its pixels and keeps no bitmap of its own.
+TEST_F(FrameMemory, ThePreviewHoldsNoMoreForMoreFrames)
+{
+    // The frames come one after the other without waiting.
+    class TNoWaitClock : public TGIFClock {
+    public:
+        std::int64_t NowMs() override { return 0; }
+        bool Wait(TGIFEvent& event, std::int64_t ms) override { return ms < 0 ? event.WaitFor(-1) : event.TryConsume(); }
+    } clock;
+    struct TRestore {
+        TGIFClock* Previous = &GIFClock();
+        ~TRestore() { SetGIFClock(Previous); }
+    } restore;
+    SetGIFClock(&clock);
+    constexpr int frames = 30;
+    TAVIForm& f = Form();
+    StretchedProject(frames);
+    f.ShowAniGifOptions = true;
+    std::int64_t growth = 0;
+    int painted = 0;
+    desktop_.ModalDialogs.Answer<TAniGIFForm>([&](TAniGIFForm& d) {
+        const std::int64_t built = kelvo::test::HeldBytes();
+        AVIForm->OutputGif->OnPaint = [&painted](TGIFPainter&) { ++painted; };
+        d.Image1->repaint();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (painted <= frames && elapsed.elapsed() < 20000)
+            QApplication::processEvents();
+        growth = kelvo::test::HeldBytes() - built;
+        d.Button1->click();
+    });
+    desktop_.FileDialogs.Choose({PathOf("out.gif")});
+    f.CreateOutputFile();
+    EXPECT_GT(painted, frames) << "a whole loop";
+    // The image's own bitmap and the box's copy of it, at 24 bits.
+    EXPECT_LT(growth, 3 * FrameBytes);
 }
 
 // The preview's own bitmap is asked for before the run changes anything, and a frame that

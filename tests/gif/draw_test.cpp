@@ -1,6 +1,8 @@
 // Drawing frames and whole images onto canvases.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "gif/gifimage.h"
 #include "gif_test_util.h"
 #include "platform/canvas.h"
@@ -30,9 +32,9 @@ TGIFSubImage* AddRgbFrame(TGIFImage& image, int w, int h, const std::vector<BYTE
     return frame;
 }
 
-TBitmap GreyCanvas(int w, int h)
+TBitmap GreyCanvas(int w, int h, TPixelFormat format = pf24bit)
 {
-    TBitmap bitmap(w, h, pf24bit);
+    TBitmap bitmap(w, h, format);
     bitmap.Canvas().Brush().Color = Grey;
     bitmap.Canvas().FillRect(Rect(0, 0, w, h));
     return bitmap;
@@ -89,6 +91,52 @@ TEST(GifDraw, FrameDrawKeepsTheCanvasUnderTransparentPixels)
         frame->StretchDraw(target.Canvas(), Rect(1, 0, 5, 1), c.Transparent, c.Tile);
         EXPECT_EQ(Row(target, 0), c.Expected);
     }
+}
+
+// A frame is drawn as the bitmap made from it would draw, at its own size or stretched, through
+// its transparent colour or not, with its own colours or the image's, on 24- and 32-bit
+// targets; but no bitmap or mask of the frame stays once it is drawn, so that an animation
+// shown over and over holds each frame's pixels and nothing more.
+TEST(GifDraw, AFrameDrawsAsItsBitmapWouldAndKeepsNoneOfIt)
+{
+    TGIFImage image;
+    image.GetColorMap().Add(Blue);
+    image.GetColorMap().Add(Red);
+    image.GetColorMap().Add(Green);
+    TGIFSubImage* local = AddRgbFrame(image, 3, 2, {0, 1, 2, 2, 1, 0}, 0, 0, true);
+    TGIFSubImage* global = giftest::AddFrame(image, 3, 2, {2, 2, 1, 0, 1, 2});
+    struct TCase {
+        const char* Name;
+        TPixelFormat Format;
+        TRect Dest;
+        bool Transparent;
+        bool Tile;
+        bool Dither;
+    };
+    const TCase cases[] = {
+        {"own size, partly outside", pf24bit, Rect(5, 4, 8, 6), false, false, false},
+        {"stretched by odd steps", pf24bit, Rect(0, 0, 7, 5), false, false, false},
+        {"shrunk", pf32bit, Rect(1, 1, 3, 2), false, false, false},
+        {"stretched through the mask", pf24bit, Rect(1, 0, 6, 5), true, false, false},
+        {"tiled through the mask", pf32bit, Rect(0, 0, 7, 5), true, true, false},
+        {"dithered for a palette screen", pf24bit, Rect(0, 0, 7, 5), true, false, true},
+    };
+    for (const TCase& c : cases)
+        for (TGIFSubImage* frame : {local, global}) {
+            SCOPED_TRACE(std::string(c.Name) + (frame == local ? ", own colours" : ", the image's colours"));
+            image.SetDrawOptions(c.Dither ? TGIFDrawOptions{goDither} : TGIFDrawOptions{});
+            TBitmap drawn = GreyCanvas(7, 5, c.Format);
+            frame->StretchDraw(drawn.Canvas(), c.Dest, c.Transparent, c.Tile);
+            EXPECT_EQ(frame->CachedBitmap(), nullptr);
+            EXPECT_EQ(frame->CachedMask(), nullptr);
+
+            frame->GetBitmap();
+            TBitmap expected = GreyCanvas(7, 5, c.Format);
+            frame->StretchDraw(expected.Canvas(), c.Dest, c.Transparent, c.Tile);
+            frame->FreeBitmap();
+            for (int y = 0; y < 5; ++y)
+                EXPECT_EQ(Row(drawn, y), Row(expected, y)) << "row " << y;
+        }
 }
 
 TEST(GifDraw, StillImageDrawsItsFirstFrameOnly)

@@ -5,8 +5,10 @@
 
 #include <utility>
 
+#include "gif/gif_scheduler.h"
 #include "gif_test_util.h"
 #include "platform/canvas.h"
+#include "platform/dib.h"
 #include "support/allocation_count.h"
 #include "support/flat_gif.h"
 #include "support/lzw_codes.h"
@@ -169,8 +171,8 @@ TEST(GifMemory, ACopyOfAFrameCostsWhatItsDataCost)
               Bytes(source.Data(), source.Data() + source.DataSize()));
 }
 
-// A large transparent frame shown on a 9 x 2 screen: the frame's own bitmap and mask are
-// made, but only the 18 pixels shown are converted.
+// A large transparent frame shown on a 9 x 2 screen: only the 18 pixels shown are converted,
+// straight from the frame's pixels, and nothing of the frame's size is made to show them.
 TEST(GifMemory, DrawingThroughASmallScreenConvertsOnlyWhatIsShown)
 {
     // Index 1 transparent; the data gives one black pixel and the rest keeps the fill.
@@ -187,8 +189,7 @@ TEST(GifMemory, DrawingThroughASmallScreenConvertsOnlyWhatIsShown)
     EXPECT_EQ(shown->Width(), 9);
     EXPECT_EQ(shown->GetPixel(0, 0), RGB(0, 0, 0));
     EXPECT_EQ(shown->GetPixel(1, 0), RGB(255, 255, 255)) << "transparent: the white fill shows";
-    // The 8-bit bitmap and the mask of 2^26 pixels, and nothing of the frame's size beyond.
-    EXPECT_LT(cost, std::int64_t(8192) * 8192 * 5 / 4 + (std::int64_t(4) << 20));
+    EXPECT_LT(cost, std::int64_t(1) << 20);
 }
 
 // The shape of a file that once cost gigabytes (40 images of 16384 x 16384 whose data stop
@@ -234,4 +235,53 @@ TEST(GifMemory, TakingEveryBitmapOfAFileOfLargeImagesStaysWithinItsBudget)
     EXPECT_EQ(refused.GetPixel(side - 1, side - 1), RGB(0, 0, 0)) << "past the data: the fill";
     image.Clear();
     EXPECT_EQ(image.MemoryBudget().Held(), 0);
+}
+
+// What Draw makes to animate an image is what the image tells beforehand, so that whoever
+// shows it can ask for the memory first: the whole-image bitmap the painter draws on (none
+// when it draws straight on the canvas) and the buffers its frames' disposals need.
+TEST(GifMemory, AnAnimationTellsWhatDrawingItMakes)
+{
+    constexpr int width = 400, height = 300;
+    const std::int64_t screen = std::int64_t(DIBBytesPerRow(width, 24)) * height;
+    const TGIFDrawOptions async{goAsync, goAnimate};
+    struct TCase {
+        const char* Name;
+        TDisposalMethod Disposal;
+        TGIFDrawOptions Options;
+        int Screens;
+    };
+    const TCase cases[] = {
+        {"frames left in place", dmNone, async, 1},
+        {"restored to the background", dmBackground, async, 3},
+        {"over a target that shows through", dmBackground, async + TGIFDrawOptions{goTransparent}, 4},
+        {"restored to what was before", dmPrevious, async, 3},
+        {"drawn straight on the canvas", dmPrevious, async + TGIFDrawOptions{goDirectDraw}, 2},
+    };
+    TGIFQueuedScheduler scheduler;
+    SetGIFScheduler(&scheduler);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGIFImage image;
+        image.SetDrawOptions(c.Options);
+        image.GetColorMap().Add(RGB(255, 0, 0));
+        for (int i = 0; i < 2; ++i) {
+            TGIFSubImage* frame = giftest::AddFrame(image, width, height, {});
+            auto* gce = new TGIFGraphicControlExtension(frame);
+            frame->Extensions().Add(gce);
+            gce->SetDisposal(c.Disposal);
+        }
+        EXPECT_EQ(image.AnimationBytes(), std::uint64_t(screen * c.Screens));
+        TBitmap canvas(width, height, pf24bit);
+        const std::int64_t held = kelvo::test::HeldBytes();
+        image.Draw(canvas.Canvas(), Rect(0, 0, width, height));
+        EXPECT_NEAR(double(kelvo::test::HeldBytes() - held), double(image.AnimationBytes()), 16 << 10);
+        image.StopDraw();
+    }
+    SetGIFScheduler(nullptr);
+
+    TGIFImage still;
+    still.GetColorMap().Add(RGB(255, 0, 0));
+    giftest::AddFrame(still, width, height, {});
+    EXPECT_EQ(still.AnimationBytes(), 0u) << "one frame is drawn as it is";
 }

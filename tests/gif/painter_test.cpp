@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 #include "gif/gifimage.h"
 #include "gif/painter.h"
@@ -85,6 +86,11 @@ class GifPainter : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The waits below count the library's own 12 ms a unit, whatever unit a program that
+        // shares this process has set; what the program installed comes back after.
+        delayExp_ = std::exchange(GIFDelayExp, 12);
+        previousClock_ = &GIFClock();
+        previousScheduler_ = &GIFScheduler();
         SetGIFClock(&clock);
         SetGIFScheduler(&scheduler);
         target.Canvas().Brush().Color = Grey;
@@ -92,8 +98,9 @@ protected:
     }
     void TearDown() override
     {
-        SetGIFScheduler(nullptr);
-        SetGIFClock(nullptr);
+        SetGIFScheduler(previousScheduler_);
+        SetGIFClock(previousClock_);
+        GIFDelayExp = delayExp_;
     }
 
     // Three 1x1 frames on a 1x1 screen with the given delays.
@@ -115,6 +122,9 @@ protected:
         image.PaintStop();
     }
 
+    int delayExp_ = 0;
+    TGIFClock* previousClock_ = nullptr;
+    TGIFScheduler* previousScheduler_ = nullptr;
     TFakeClock clock;
     TGIFQueuedScheduler scheduler;
     TBitmap target{4, 1, pf24bit};
@@ -139,8 +149,9 @@ TEST_F(GifPainter, WaitsFollowDelaysAndSpeed)
         {"async at double speed", AsyncOnce, 200, 0, {0, 60, 18}},
         {"async at a tenth", AsyncOnce, 10, 0, {0, 1200, 360}},
         {"in the caller's thread", TGIFDrawOptions{goAnimate}, 100, 0, {12, 100, 20, 36}},
-        // Half the overrun is taken off the next wait: 120 - 40 and 36 - 40, which is no wait.
-        {"slow frames", AsyncOnce, 100, 80, {0, 80, 0}},
+        // The overrun is taken off the next wait, so that a frame keeps its time however long
+        // drawing takes: 120 - 80, and 36 - 80, which is no wait.
+        {"slow frames", AsyncOnce, 100, 80, {0, 40, 0}},
         {"frames slower than any delay", AsyncOnce, 100, 5000, {0, 0, 0}},
     };
     for (const TCase& c : cases) {

@@ -1,17 +1,24 @@
+#include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QToolButton>
 
 #include <array>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
 #include "gif/gifimage.h"
+#include "gif/painter.h"
 #include "option_dialog_fixture.h"
 #include "output/anigifoptions.h"
+#include "output/gif_animation.h"
+#include "platform/memory_guard.h"
 #include "platform/qt/controls.h"
+#include "support/memory_left.h"
 
 namespace {
 
@@ -53,11 +60,16 @@ protected:
             delete AVIForm->OutputGif;
             AVIForm->OutputGif = nullptr;
             auto gif = std::make_unique<TGIFImage>();
-            for (TColor colour : {clRed, clBlue}) {
+            for (TColor colour : Colours) {
                 TBitmap frame(16, 12, pf24bit);
                 frame.Canvas().Brush().Color = colour;
                 frame.Canvas().FillRect(TRect{0, 0, 16, 12});
-                gif->Add(&frame);
+                TGIFSubImage* image = gif->Images().GetImage(gif->Add(&frame));
+                if (Delay > 0) {
+                    auto* gce = new TGIFGraphicControlExtension(image);
+                    image->Extensions().Add(gce);
+                    gce->SetDelay(Delay);
+                }
             }
             AVIForm->OutputGif = gif.release();
         };
@@ -67,6 +79,41 @@ protected:
 
     std::vector<TBuild> Builds;
     bool FailBuild = false;
+    std::vector<TColor> Colours{clRed, clBlue};
+    WORD Delay = 0; // hundredths of a second; none without
+};
+
+// Time passes only while the painter waits and while a frame is drawn, which takes 6 ms; the
+// clock notes when each frame comes.
+class TDrawingClock : public TGIFClock {
+public:
+    std::int64_t NowMs() override
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return now_;
+    }
+    bool Wait(TGIFEvent& event, std::int64_t ms) override
+    {
+        if (ms < 0)
+            return event.WaitFor(-1);
+        if (event.TryConsume())
+            return true;
+        std::lock_guard<std::mutex> guard(mutex_);
+        now_ += ms;
+        shown_.push_back(now_);
+        now_ += 6;
+        return false;
+    }
+    std::vector<std::int64_t> Shown()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return shown_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::int64_t now_ = 1000;
+    std::vector<std::int64_t> shown_;
 };
 
 TEST_F(TAniGifDialogTest, ShowsTheWindowsValuesAndAnimatesTheBuildItself)
@@ -212,6 +259,61 @@ TEST_F(TAniGifDialogTest, OnlyTheGlobalTableBoxAndTheDefaultsRebuildThePreview)
     ASSERT_EQ(Builds.size(), 4u);
     for (const TBuild& build : Builds)
         EXPECT_FALSE(build.PreviewShown);
+}
+
+// The window writes a frame of 40 ms as a delay of 4 hundredths, and the preview plays it for
+// 40 ms, however long drawing it takes.
+TEST_F(TAniGifDialogTest, ThePreviewPlaysEveryFrameForItsOwnTime)
+{
+    TDrawingClock clock;
+    struct TRestore {
+        TGIFClock* Previous = &GIFClock();
+        ~TRestore() { SetGIFClock(Previous); }
+    } restore;
+    SetGIFClock(&clock);
+    Colours = {clRed, clBlue, clLime, clYellow, clAqua};
+    Delay = GifDelayOf(40);
+    TAniGIFForm dialog;
+    Attach(dialog);
+    Show(dialog);
+    dialog.Image1->repaint();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (clock.Shown().size() < 5 && elapsed.elapsed() < 10000)
+        QApplication::processEvents();
+    const std::vector<std::int64_t> shown = clock.Shown();
+    ASSERT_GE(shown.size(), 5u);
+    for (std::size_t i = 1; i < 5; ++i)
+        EXPECT_EQ(shown[i] - shown[i - 1], 40) << "frame " << i;
+    dialog.Button1->click();
+}
+
+// Playing the preview makes the image's own bitmap of the whole picture and the box's copy of
+// it, however many frames there are: the guard is asked for them before it starts, and where
+// they do not fit the dialog says so and shows nothing.
+TEST_F(TAniGifDialogTest, ThePreviewAsksTheGuardForWhatPlayingMakes)
+{
+    const std::uint64_t picture = BitmapMemoryBytes(16, 12, 24);
+    TAniGIFForm dialog;
+    Attach(dialog);
+    {
+        const kelvo::test::TMemoryLeft memory(std::int64_t(2 * picture) - 1);
+        Show(dialog);
+    }
+    ASSERT_EQ(boxes_.Asked.size(), 1u);
+    EXPECT_EQ(boxes_.Asked[0].Text, "Out of memory");
+    EXPECT_EQ(dialog.Image1->Picture.Graphic(), nullptr);
+
+    const std::uint64_t before = MemoryLetThrough();
+    {
+        const kelvo::test::TMemoryLeft memory(std::int64_t(2 * picture));
+        dialog.CheckBox1->click();
+    }
+    EXPECT_EQ(MemoryLetThrough() - before, 2 * picture);
+    ASSERT_NE(Preview(dialog), nullptr);
+    dialog.Image1->repaint();
+    EXPECT_NE(Preview(dialog)->DrawPainter(), nullptr) << "and plays";
+    EXPECT_EQ(boxes_.Asked.size(), 1u);
 }
 
 TEST_F(TAniGifDialogTest, FailedPreviewIsShownAndTheDialogStaysUp)

@@ -12,6 +12,7 @@
 #include <climits>
 
 #include "platform/bitmap.h"
+#include "platform/blit.h"
 #include "platform/qt/qt_bridge.h"
 
 namespace {
@@ -151,7 +152,7 @@ TBitmap* TImage::Target(int width, int height)
     return target_.get();
 }
 
-void TImage::paintEvent(QPaintEvent*)
+void TImage::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
@@ -160,7 +161,14 @@ void TImage::paintEvent(QPaintEvent*)
         return;
     TBitmap* target = Target(graphic->Width(), graphic->Height());
     graphic->Draw(target->Canvas(), TRect{0, 0, graphic->Width(), graphic->Height()});
-    DrawBitmap(painter, 0, 0, *target);
+    // Only what needs painting goes to the screen: an animation of 1920 x 1080 seen through
+    // a small scroll box repaints the box with every frame, not the whole picture.
+    const QRect part = event->rect() & QRect(0, 0, target->Width(), target->Height());
+    if (part.isEmpty())
+        return;
+    TBitmap shown(part.width(), part.height(), pf24bit);
+    BitBlt(shown, 0, 0, part.width(), part.height(), *target, part.x(), part.y(), SRCCOPY);
+    DrawBitmap(painter, part.x(), part.y(), shown);
 }
 
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent)
