@@ -437,7 +437,8 @@ void ClickInList(QFileDialog& box, const std::vector<std::string>& names)
     for (const std::string& name : names) {
         const QModelIndex row = files->index(files->filePath(list->rootIndex()) + "/" + QString::fromStdString(name));
         ASSERT_TRUE(row.isValid()) << name;
-        list->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // A click also makes the row the current one, which Enter in the list then opens.
+        list->selectionModel()->setCurrentIndex(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
 
