@@ -68,6 +68,9 @@ void ReplaceFile(const std::string& target, const std::function<void(TStream&)>&
         WriteInPlace(target, write);
         return;
     }
+    // A file the user may not write stays so: a rename would replace it all the same.
+    if (exists && ::access(destination.c_str(), W_OK) != 0)
+        RaiseCreateError(target, errno);
 
     // The temporary file sits in the target's folder: a rename only replaces atomically
     // within one file system.

@@ -11,7 +11,8 @@ class TStream;
 // Writes the file `target` whole through `write`. On any failure the target is as it was, no
 // new or temporary file is left, and the error is raised naming the target and the system's
 // reason: EFCreateError "Cannot create file ..." when the file cannot be made or put in
-// place, EWriteError "Stream write error in file ..." when the bytes do not all reach it.
+// place (also where the user may not write the file it replaces), EWriteError "Stream write
+// error in file ..." when the bytes do not all reach it.
 // What `write` raises itself passes unchanged.
 // A target that is not a plain file (a device, a pipe) is written into as it is: a rename
 // would put a plain file in its place.

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/streams.h"
 #include "support/error_of.h"
@@ -80,6 +81,15 @@ TEST(ReplaceFile, AFailureLeavesTheEarlierFileAndNothingElse)
     EXPECT_EQ(ErrorOf<EFCreateError>([&] { Put(nowhere, "x"); }),
               "Cannot create file \"" + nowhere + "\". No such file or directory");
     EXPECT_EQ(ReplaceFileContents(nowhere, "x"), false);
+
+    // A file its owner made read-only is not replaced; root may write any file.
+    if (::geteuid() != 0) {
+        fs::permissions(target, fs::perms::owner_read);
+        EXPECT_EQ(ErrorOf<EFCreateError>([&] { Put(target, "new"); }),
+                  "Cannot create file \"" + target + "\". Permission denied");
+        EXPECT_EQ(ReadText(target), "earlier");
+        EXPECT_EQ(FilesIn(dir.Path()), 1);
+    }
 }
 
 // A name near the file system's limit saves; a link keeps pointing at the file that gets the
