@@ -507,10 +507,9 @@ std::array<DWORD, 256> ColourWords(HPALETTE palette, const TGIFColorMap* map)
             put(i, map->Entry(i).Red, map->Entry(i).Green, map->Entry(i).Blue);
         return words;
     }
-    std::vector<TPaletteEntry> entries(256);
-    const int n = std::clamp(GetPaletteEntries(palette, 0, 256, entries.data()), 0, 256);
-    for (int i = 0; i < n; ++i)
-        put(i, entries[std::size_t(i)].peRed, entries[std::size_t(i)].peGreen, entries[std::size_t(i)].peBlue);
+    const std::vector<TRGBQuad> table = BitmapTable(palette, 256);
+    for (std::size_t i = 0; i < std::min<std::size_t>(table.size(), 256); ++i)
+        put(int(i), table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue);
     return words;
 }
 

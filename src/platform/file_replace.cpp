@@ -3,13 +3,11 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/exceptions.h"
 #include "platform/streams.h"
 
 namespace fs = std::filesystem;
@@ -17,11 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<unsigned> tempCounter{0};
-
-[[noreturn]] void RaiseCreateError(const std::string& target, int error)
-{
-    throw EFCreateError("Cannot create file \"" + target + "\". " + std::system_category().message(error));
-}
 
 // A name of its own, short whatever the target's: a name near the file system's limit must
 // still leave room for it.
@@ -70,14 +63,14 @@ void ReplaceFile(const std::string& target, const std::function<void(TStream&)>&
     }
     // A file the user may not write stays so: a rename would replace it all the same.
     if (exists && ::access(destination.c_str(), W_OK) != 0)
-        RaiseCreateError(target, errno);
+        RaiseFileCreateError(target, errno);
 
     // The temporary file sits in the target's folder: a rename only replaces atomically
     // within one file system.
     const fs::path temp = TempPathBeside(destination);
     const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-        RaiseCreateError(target, errno);
+        RaiseFileCreateError(target, errno);
     // The file the user had keeps its permissions.
     if (exists)
         ::fchmod(fd, old.st_mode & 07777);
@@ -86,7 +79,7 @@ void ReplaceFile(const std::string& target, const std::function<void(TStream&)>&
         write(stream);
         stream.Close(true);
         if (::rename(temp.c_str(), destination.c_str()) != 0)
-            RaiseCreateError(target, errno);
+            RaiseFileCreateError(target, errno);
     } catch (...) {
         ::unlink(temp.c_str());
         throw;

@@ -239,6 +239,11 @@ std::string Reason(int error) { return std::system_category().message(error); }
 
 } // namespace
 
+void RaiseFileCreateError(const std::string& fileName, int error)
+{
+    throw EFCreateError("Cannot create file \"" + fileName + "\". " + Reason(error));
+}
+
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_(fileName)
 {
     const char* how = "rb";
@@ -248,10 +253,10 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_
         how = "r+b";
     file_ = std::fopen(fileName.c_str(), how);
     if (!file_) {
-        const std::string reason = Reason(errno);
+        const int error = errno;
         if (mode == fmCreate)
-            throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
-        throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
+            RaiseFileCreateError(fileName, error);
+        throw EFOpenError("Cannot open file \"" + fileName + "\". " + Reason(error));
     }
 }
 
@@ -261,7 +266,7 @@ TFileStream::TFileStream(int handle, const std::string& shownName) : fileName_(s
     if (!file_) {
         const int error = errno;
         ::close(handle);
-        throw EFCreateError("Cannot create file \"" + shownName + "\". " + Reason(error));
+        RaiseFileCreateError(shownName, error);
     }
 }
 

@@ -100,6 +100,9 @@ enum : unsigned {
 // Writes go through the C library's buffer, so a full disk may show only when the buffer is
 // written out: every failure is kept, and Close raises it. A stream that was written must be
 // closed through Close; the destructor closes without a word, as it cannot raise.
+// Raises EFCreateError "Cannot create file "<fileName>". <reason>" for the errno `error`.
+[[noreturn]] void RaiseFileCreateError(const std::string& fileName, int error);
+
 class TFileStream : public TStream {
 public:
     // Raises EFOpenError or EFCreateError with a message naming the file.
